@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a set of features needs, only those missing.
+# Usage: scripts/install-deps.sh build|test|ci
+set -euo pipefail
+
+build=(build-essential cmake pkg-config libsdl2-dev)
+test=("${build[@]}" googletest libgtest-dev libbenchmark-dev
+  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils)
+ci=("${test[@]}" clang libclang-rt-dev valgrind)
+
+case "${1:-build}" in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  ci) wanted=("${ci[@]}") ;;
+  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

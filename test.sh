@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+# Ends non-zero when any test fails.
+#   ./test.sh              the tests, in build/
+#   ./test.sh --sanitize   the tests again under AddressSanitizer and
+#                          UndefinedBehaviorSanitizer, in build-asan/
+#   ./test.sh --ci         both, plus a short fuzzing run and a memcheck run
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=plain
+case "${1:-}" in
+  "") ;;
+  --sanitize) mode=sanitize ;;
+  --ci) mode=ci ;;
+  *) echo "usage: $0 [--sanitize|--ci]" >&2; exit 2 ;;
+esac
+
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+
+if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
+
+corpus=()
+if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
+  corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
+  export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
+fi
+
+run_suite() { # build-dir, cmake options...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${corpus[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+}
+
+if [ "$mode" != sanitize ]; then
+  run_suite build
+fi
+if [ "$mode" != plain ]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLESCREEN_SANITIZE=ON \
+    -DTITLESCREEN_BENCH=OFF
+fi
+if [ "$mode" = ci ]; then
+  fuzz/run_fuzz.sh 60
+  if [ -x tests/memcheck.sh ]; then tests/memcheck.sh build; fi
+fi
+echo "All tests passed."

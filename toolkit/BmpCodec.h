@@ -1,0 +1,29 @@
+// Decoding of Windows bitmaps (BMP files and packed device-independent
+// bitmaps) into 32-bit pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Types.h"
+
+struct TDecodedImage {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  // Width * Height colours, top row first, each a TColor (red lowest byte,
+  // top byte zero).
+  std::vector<TColor> Pixels;
+};
+
+// The largest picture the decoder accepts, in bytes of decoded pixels
+// (4 bytes each).
+constexpr std::size_t kMaxDecodedBytes = std::size_t{256} * 1024 * 1024;
+
+// A whole BMP file ("BM" file header first). Throws EInvalidGraphic when the
+// data are not a bitmap this decoder accepts; never reads outside data.
+TDecodedImage DecodeBmpFile(const std::uint8_t* data, std::size_t size);
+
+// A packed device-independent bitmap: an info header, the colour table and
+// the pixels, with no file header (how bitmap resources are stored).
+TDecodedImage DecodePackedDib(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,296 @@
+#include "Forms.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "Backend.h"
+#include "Errors.h"
+
+TApplication* Application = nullptr;
+
+TForm::TForm(TApplication* Owner, const TFormDescription& description)
+    : BorderStyle(description.BorderStyle),
+      BorderIcons(description.BorderIcons),
+      Position(description.Position),
+      Color(description.Color),
+      Owner_(Owner),
+      Caption_(description.Caption) {
+  Client_.Resize(description.ClientWidth, description.ClientHeight);
+  Canvas_.Brush.Color = Color;
+  Canvas_.FillRect(Canvas_.ClipRect());
+  Canvas_.Brush.Color = clWhite;
+}
+
+TForm::~TForm() {
+  if (Window_) backend::DestroyWindow(Window_);
+}
+
+void TForm::SetCaption(const std::string& caption) {
+  Caption_ = caption;
+  if (Window_) backend::SetCaption(Window_, caption);
+}
+
+std::int32_t TForm::Width() const {
+  return OuterSizeSet_ ? OuterWidth_ : Client_.Width + FrameLeft_ + FrameRight_;
+}
+
+std::int32_t TForm::Height() const {
+  return OuterSizeSet_ ? OuterHeight_ : Client_.Height + FrameTop_ + FrameBottom_;
+}
+
+void TForm::SetWidth(std::int32_t width) {
+  const std::int32_t height = Height();
+  OuterSizeSet_ = true;
+  OuterWidth_ = width;
+  OuterHeight_ = height;
+  ApplyOuterSize();
+}
+
+void TForm::SetHeight(std::int32_t height) {
+  const std::int32_t width = Width();
+  OuterSizeSet_ = true;
+  OuterWidth_ = width;
+  OuterHeight_ = height;
+  ApplyOuterSize();
+}
+
+void TForm::ApplyOuterSize() {
+  // The client area keeps at least one pixel each way.
+  const std::int32_t w = std::max(OuterWidth_ - FrameLeft_ - FrameRight_, 1);
+  const std::int32_t h = std::max(OuterHeight_ - FrameTop_ - FrameBottom_, 1);
+  if (w == Client_.Width && h == Client_.Height) return;
+  Client_.Resize(w, h);
+  if (Window_) backend::SetClientSize(Window_, w, h);
+}
+
+std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_) : 0; }
+
+void TForm::Show() {
+  if (Shown_) {
+    Visible_ = true;
+    return;
+  }
+  backend::Start();
+  Window_ = backend::CreateWindow(Caption_, Client_.Width, Client_.Height);
+  Shown_ = true;
+  try {
+    TBitmap icon;
+    icon.LoadFromResourceName("MAINICON");
+    backend::SetIcon(Window_, icon.ScanLine(0), icon.Width(), icon.Height());
+  } catch (const Exception&) {
+    // A program without an icon shows the window system's default one.
+  }
+  backend::TBorders frame;
+  backend::ShowWindow(Window_, frame);
+  Visible_ = true;
+  FrameLeft_ = frame.Left;
+  FrameTop_ = frame.Top;
+  FrameRight_ = frame.Right;
+  FrameBottom_ = frame.Bottom;
+  if (OuterSizeSet_) ApplyOuterSize();
+  if (Position == poScreenCenter) {
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    backend::ScreenSize(screenWidth, screenHeight);
+    Left_ = std::max((screenWidth - Width()) / 2, 0);
+    Top_ = std::max((screenHeight - Height()) / 2, 0);
+    backend::SetClientPosition(Window_, Left_ + FrameLeft_, Top_ + FrameTop_);
+  }
+  Repaint();
+}
+
+void TForm::Close() {
+  if (Owner_ && Owner_->MainForm() == this) {
+    Owner_->Terminate();
+  } else if (Window_) {
+    backend::HideWindow(Window_);
+    Visible_ = false;
+  }
+}
+
+void TForm::DoCreate() {
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (const std::exception& e) {
+    Owner_->ShowException(e);
+  }
+}
+
+void TForm::DoDestroy() {
+  if (Window_) backend::HideWindow(Window_);
+  Visible_ = false;
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (const std::exception& e) {
+    Owner_->ShowException(e);
+  }
+}
+
+void TForm::Dispatch(const backend::TEvent& event) {
+  switch (event.Kind) {
+    case backend::TEventKind::KeyDown:
+      if (OnKeyDown) {
+        WORD key = event.Key;
+        OnKeyDown(this, key, event.Shift);
+      }
+      break;
+    case backend::TEventKind::Close:
+      Close();
+      break;
+    case backend::TEventKind::Expose:
+      Repaint();
+      break;
+    case backend::TEventKind::Quit:
+      break;
+  }
+}
+
+void TForm::Repaint() {
+  if (!Window_ || !Visible_) return;
+  TCanvas paint(Client_);
+  paint.Brush.Color = Color;
+  if (!DoubleBuffered) {
+    // Without double buffering the erase reaches the screen on its own
+    // before the painting.
+    paint.FillRect(paint.ClipRect());
+    backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
+  }
+  paint.FillRect(paint.ClipRect());
+  backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
+  Client_.Dirty = false;
+}
+
+void TForm::PresentIfDrawn() {
+  if (!Window_ || !Visible_ || !Client_.Dirty) return;
+  backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
+  Client_.Dirty = false;
+}
+
+TApplication::TApplication(const std::string& exeName) : Title_(TitleFromExeName(exeName)) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // The forms go in reverse order of making, each told first.
+  for (auto it = Forms_.rbegin(); it != Forms_.rend(); ++it) (*it)->DoDestroy();
+  while (!Forms_.empty()) Forms_.pop_back();
+  MainForm_ = nullptr;
+  backend::Stop();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
+  Forms_.push_back(std::move(form));
+  if (!MainForm_) MainForm_ = Forms_.back().get();
+  return Forms_.back().get();
+}
+
+void TApplication::Run() {
+  if (MainForm_) MainForm_->Show();
+  while (!Terminated_) HandleMessage(true);
+  // Messages queued before the close are still handled; no idle pass runs.
+  backend::TEvent event;
+  while (backend::PollEvent(event)) DispatchEvent(event);
+}
+
+bool TApplication::HandleMessage(bool wait) {
+  if (Terminated_) return false;
+  backend::TEvent event;
+  if (backend::PollEvent(event)) {
+    DispatchEvent(event);
+    PresentForms();
+    return !Terminated_;
+  }
+  bool done = true;
+  Idle(done);
+  PresentForms();
+  if (done && wait && !Terminated_) {
+    backend::WaitEvent(event);
+    DispatchEvent(event);
+    PresentForms();
+  }
+  return !Terminated_;
+}
+
+void TApplication::ProcessMessages() {
+  backend::TEvent event;
+  while (!Terminated_ && backend::PollEvent(event)) {
+    DispatchEvent(event);
+    PresentForms();
+  }
+}
+
+void TApplication::Terminate() { Terminated_ = true; }
+
+void TApplication::Idle(bool& done) {
+  if (IdleStopped_ || !OnIdle) return;
+  try {
+    OnIdle(this, done);
+    LastIdleFailed_ = false;
+  } catch (const std::exception& e) {
+    // A frame that fails the same way twice in a row would fail for ever:
+    // frames stop instead of bringing the error box back after each
+    // dismissal.
+    if (LastIdleFailed_ && LastIdleError_ == e.what()) {
+      IdleStopped_ = true;
+      done = true;
+      return;
+    }
+    LastIdleFailed_ = true;
+    LastIdleError_ = e.what();
+    ShowException(e);
+  }
+}
+
+void TApplication::DispatchEvent(const backend::TEvent& event) {
+  if (event.Kind == backend::TEventKind::Quit) {
+    Terminate();
+    return;
+  }
+  TForm* target = nullptr;
+  for (const auto& form : Forms_) {
+    if (form->WindowHandle() && form->WindowId() == event.WindowId) target = form.get();
+  }
+  // Synthetic keys may arrive without a window; they go to the main form.
+  if (!target && event.WindowId == 0) target = MainForm_;
+  if (!target) return;
+  try {
+    target->Dispatch(event);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+void TApplication::PresentForms() {
+  for (const auto& form : Forms_) form->PresentIfDrawn();
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  if (OnException) {
+    OnException(this, e);
+    return;
+  }
+  const std::string text = ErrorBoxText(e.what());
+  if (!backend::ShowErrorBox(Title_, text)) {
+    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text.c_str());
+  }
+}
+
+std::string TApplication::ErrorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+std::string TApplication::TitleFromExeName(const std::string& exeName) {
+  const std::size_t slash = exeName.find_last_of('/');
+  std::string name = slash == std::string::npos ? exeName : exeName.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  return name;
+}

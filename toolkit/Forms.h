@@ -1,0 +1,194 @@
+// Forms (top-level windows) and the application object with its message
+// loop and idle event.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+#include "Types.h"
+
+namespace backend {
+struct TWindow;
+struct TEvent;
+}  // namespace backend
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
+using TBorderIcons = std::uint8_t;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+enum TPosition { poDesigned, poScreenCenter };
+
+// The fixed settings of a form class, applied when a form is constructed.
+struct TFormDescription {
+  std::string Caption;
+  TFormBorderStyle BorderStyle = bsSizeable;
+  TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TPosition Position = poDesigned;
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
+  TColor Color = clBtnFace;
+  // False: the create handler runs after the whole construction chain and
+  // the destroy handler at the start of destruction.
+  bool OldCreateOrder = false;
+};
+
+class TApplication;
+
+class TForm : public TObject {
+ public:
+  // Owner destroys the form; for every form here it is the application.
+  TForm(TApplication* Owner, const TFormDescription& description);
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  const std::string& Caption() const { return Caption_; }
+  void SetCaption(const std::string& caption);
+  TFormBorderStyle BorderStyle = bsSizeable;
+  TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TPosition Position = poDesigned;
+  TColor Color = clBtnFace;
+  // Repaints compose off-screen and reach the window in one transfer, with
+  // no separate erase.
+  bool DoubleBuffered = false;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TKeyEvent OnKeyDown;
+
+  // Outer size: client area plus the frame the window manager draws.
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  void SetWidth(std::int32_t width);
+  void SetHeight(std::int32_t height);
+  std::int32_t ClientWidth() const { return Client_.Width; }
+  std::int32_t ClientHeight() const { return Client_.Height; }
+  // Screen position of the outer frame.
+  std::int32_t Left() const { return Left_; }
+  std::int32_t Top() const { return Top_; }
+
+  // Draws on the client area; what is drawn reaches the screen once the
+  // handler that drew it returns.
+  TCanvas* Canvas() { return &Canvas_; }
+  bool Visible() const { return Visible_; }
+  void Show();
+  // Closing the main form terminates the application.
+  void Close();
+
+  // Calls made by the application object.
+  void DoCreate();
+  void DoDestroy();
+  void Dispatch(const backend::TEvent& event);
+  void PresentIfDrawn();
+  // The window's own repaint: the client area filled with Color.
+  void Repaint();
+  backend::TWindow* WindowHandle() const { return Window_; }
+  std::uint32_t WindowId() const;
+
+ private:
+  void ApplyOuterSize();
+
+  TApplication* Owner_;
+  std::string Caption_;
+  TSurface Client_;
+  TCanvas Canvas_{Client_};
+  backend::TWindow* Window_ = nullptr;
+  bool Visible_ = false;
+  bool Shown_ = false;
+  // The outer size once it has been set; until then the form keeps its
+  // client size and the outer size follows from the frame.
+  bool OuterSizeSet_ = false;
+  std::int32_t OuterWidth_ = 0;
+  std::int32_t OuterHeight_ = 0;
+  std::int32_t Left_ = 0;
+  std::int32_t Top_ = 0;
+  std::int32_t FrameLeft_ = 0, FrameTop_ = 0, FrameRight_ = 0, FrameBottom_ = 0;
+};
+
+class TApplication : public TObject {
+ public:
+  // exeName: the program file's path, from which the title is taken.
+  explicit TApplication(const std::string& exeName);
+  ~TApplication() override;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  void Initialize();
+
+  // Makes a form of class T owned by this application. reference is set
+  // once the form object exists and before its create handler runs. The
+  // first form made becomes the main form, even when its create handler
+  // failed.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>(this);
+    reference = form.get();
+    TForm* added = AddForm(std::move(form));
+    added->DoCreate();
+  }
+
+  // Shows the main form and handles messages until the application
+  // terminates.
+  void Run();
+  // One pass of the loop: the next pending message, or when none is
+  // pending one idle event. Waits for a message only when wait is set and
+  // the idle handler left Done true. Returns false once terminated.
+  bool HandleMessage(bool wait = false);
+  // Handles every pending message, and no idle event.
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return Terminated_; }
+
+  TForm* MainForm() const { return MainForm_; }
+  // The program file's name up to its first full stop, every character
+  // after the first in lower case.
+  const std::string& Title() const { return Title_; }
+
+  TIdleEvent OnIdle;
+  // Replaces the error box, for instance to record errors in tests.
+  TExceptionEvent OnException;
+  void ShowException(const std::exception& e);
+
+  // The error box's text: the message, with a full stop appended when it is
+  // not empty and its last character has a higher code than ".".
+  static std::string ErrorBoxText(const std::string& message);
+  static std::string TitleFromExeName(const std::string& exeName);
+
+  // Whether frames were stopped because the idle handler failed twice in a
+  // row with the same error.
+  bool IdleStopped() const { return IdleStopped_; }
+
+ private:
+  TForm* AddForm(std::unique_ptr<TForm> form);
+  void DispatchEvent(const backend::TEvent& event);
+  void Idle(bool& done);
+  void PresentForms();
+
+  std::string Title_;
+  std::vector<std::unique_ptr<TForm>> Forms_;
+  TForm* MainForm_ = nullptr;
+  bool Terminated_ = false;
+  bool Started_ = false;
+  bool IdleStopped_ = false;
+  bool LastIdleFailed_ = false;
+  std::string LastIdleError_;
+};
+
+// The one application object; set by its constructor.
+extern TApplication* Application;
