@@ -68,7 +68,13 @@ std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Windo
 
 void TForm::Show() {
   if (Shown_) {
-    Visible_ = true;
+    if (!Visible_) {
+      // Shown again after it was closed: mapped again and repainted.
+      backend::TBorders frame;
+      backend::ShowWindow(Window_, frame);
+      Visible_ = true;
+      Repaint();
+    }
     return;
   }
   backend::Start();

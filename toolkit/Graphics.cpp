@@ -121,6 +121,13 @@ void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
   if (!picture || picture->Empty()) return;
+  if (&picture->Canvas()->Surface() == &Surface_) {
+    // A picture drawn onto itself is read from a copy, as a block transfer is.
+    TBitmap copy;
+    copy.Assign(picture);
+    Draw(x, y, &copy);
+    return;
+  }
   const TSpan s = ClipToSurface(x, y, picture->Width(), picture->Height(), Surface_);
   if (s.Empty()) return;
   const bool keyed = picture->Transparent();
@@ -134,6 +141,12 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   if (!picture || picture->Empty()) return;
+  if (&picture->Canvas()->Surface() == &Surface_) {
+    TBitmap copy;
+    copy.Assign(picture);
+    StretchDraw(r, &copy);
+    return;
+  }
   const std::int64_t dw = static_cast<std::int64_t>(r.Right) - r.Left;
   const std::int64_t dh = static_cast<std::int64_t>(r.Bottom) - r.Top;
   if (dw <= 0 || dh <= 0) return;
@@ -147,11 +160,12 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   // Source column of every target column inside the clip.
   std::vector<std::int32_t> columns(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    columns[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((s.X0 + i - r.Left) * sw / dw);
+    columns[static_cast<std::size_t>(i)] =
+        static_cast<std::int32_t>((std::int64_t{s.X0} + i - r.Left) * sw / dw);
   }
   std::int64_t previousRow = -1;
   for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty) {
-    const std::int64_t sy = (ty - r.Top) * sh / dh;
+    const std::int64_t sy = (std::int64_t{ty} - r.Top) * sh / dh;
     TColor* dst = Surface_.Row(ty) + s.X0;
     if (!keyed && sy == previousRow) {
       // An enlarged row repeats the row above it.
