@@ -85,6 +85,10 @@ void DrawString(TBitmap* Target, TBitmap* Sheet, std::int32_t CellSize, const st
 
 namespace {
 
+std::int32_t Wrap32(std::int64_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
 // A value (-1)^Negative * Mantissa * 2^Exponent with a 64-bit significand,
 // rounded to nearest (ties to even) after every operation: extended
 // precision, done in integers so that every compiler and processor gives
@@ -341,7 +345,7 @@ void TRK_menu::Render(std::int32_t Index) {
   Restore();
   Current = Index;
   TRect band = ItemRects[static_cast<std::size_t>(Index)];
-  band.Right = band.Left + band.Right;
+  band.Right = Wrap32(std::int64_t{band.Left} + band.Right);
   TintRect(band, 0.6);
   DrawBorder();
   Platform->Frame->Canvas()->Draw(Left, Top, Face.get());
@@ -390,10 +394,16 @@ void TRK_menu::DrawBorder() {
 void TRK_menu::Restore() { Face->Assign(Pristine.get()); }
 
 void TRK_menu::Move() {
-  Left += DX;
-  Top += DY;
-  if (Left + 5 <= 0 || Left + Width >= Platform->Width) DX = -DX;
-  if (Top + 5 <= 0 || Top + Height >= Platform->Height) DY = -DY;
+  // Positions wrap as 32-bit integers do; the edge tests compare the true
+  // sums, so no extreme value makes them misfire.
+  Left = Wrap32(std::int64_t{Left} + DX);
+  Top = Wrap32(std::int64_t{Top} + DY);
+  if (std::int64_t{Left} + 5 <= 0 || std::int64_t{Left} + Width >= Platform->Width) {
+    DX = Wrap32(-std::int64_t{DX});
+  }
+  if (std::int64_t{Top} + 5 <= 0 || std::int64_t{Top} + Height >= Platform->Height) {
+    DY = Wrap32(-std::int64_t{DY});
+  }
 }
 
 void TRK_menu::SelectPrev() {
