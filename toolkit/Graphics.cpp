@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<long> gLiveBitmaps{0};
+std::atomic<std::uint64_t> gLastVersion{0};
 
 constexpr TColor kRgbMask = 0x00FFFFFF;
 
@@ -41,8 +42,84 @@ inline void CopyRun(TColor* dst, const TColor* src, std::int32_t n, bool keyed, 
     std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(TColor));
     return;
   }
+  // Every pixel is written, the kept ones with their own value: a select
+  // the compiler turns into vector code where a conditional store stays a
+  // branch per pixel.
   for (std::int32_t i = 0; i < n; ++i) {
-    if ((src[i] & kRgbMask) != key) dst[i] = src[i];
+    dst[i] = (src[i] & kRgbMask) != key ? src[i] : dst[i];
+  }
+}
+
+// floor((first + i) * source / target) for i = 0, 1, 2, ..., one step at a
+// time without a division. first >= 0 and target > 0.
+struct TNearestStep {
+  TNearestStep(std::int64_t first, std::int64_t source, std::int64_t target)
+      : Target(target), Whole(source / target), Part(source % target) {
+    const std::int64_t start = first * source;
+    Index = start / target;
+    Remainder = start % target;
+  }
+  void Next() {
+    Index += Whole;
+    Remainder += Part;
+    if (Remainder >= Target) {
+      Remainder -= Target;
+      ++Index;
+    }
+  }
+  std::int64_t Target, Whole, Part;
+  std::int64_t Index = 0, Remainder = 0;
+};
+
+// A stretched row is made of runs of target columns. A copy run takes
+// consecutive picture columns and is copied whole; any other run takes its
+// columns one by one from the column table (repeated columns when
+// enlarging, skips of more than one when shrinking a lot).
+struct TColumnRun {
+  std::int32_t Target;  // first column of the run, from the clip's left
+  std::int32_t Length;
+  bool Copy;
+};
+
+// Shorter stretches of consecutive columns are cheaper picked one by one
+// than copied.
+constexpr std::int32_t kMinCopyRun = 16;
+
+// The column table and its runs, made once per StretchDraw and kept between
+// calls, so that frames of a size already drawn allocate nothing.
+struct TStretchPlan {
+  std::vector<std::int32_t> Columns;  // picture column of every target column
+  std::vector<TColumnRun> Runs;
+};
+
+TStretchPlan& StretchScratch() {
+  static thread_local TStretchPlan plan;
+  return plan;
+}
+
+// Plans n target columns, the first being column first of a target width of
+// target, over a picture width of source.
+void PlanColumns(TStretchPlan& plan, std::int64_t first, std::int32_t n, std::int64_t source,
+                 std::int64_t target) {
+  plan.Columns.resize(static_cast<std::size_t>(n));
+  plan.Runs.clear();
+  TNearestStep step(first, source, target);
+  for (std::int32_t i = 0; i < n; ++i, step.Next()) {
+    plan.Columns[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(step.Index);
+  }
+  const std::int32_t* columns = plan.Columns.data();
+  for (std::int32_t i = 0; i < n;) {
+    std::int32_t j = i + 1;
+    while (j < n && columns[j] == columns[j - 1] + 1) ++j;
+    const std::int32_t length = j - i;
+    if (length >= kMinCopyRun) {
+      plan.Runs.push_back(TColumnRun{i, length, true});
+    } else if (!plan.Runs.empty() && !plan.Runs.back().Copy) {
+      plan.Runs.back().Length += length;
+    } else {
+      plan.Runs.push_back(TColumnRun{i, length, false});
+    }
+    i = j;
   }
 }
 
@@ -66,7 +143,28 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
   Pixels.swap(pixels);
   Width = width;
   Height = height;
+  TouchAll();
+}
+
+void TSurface::Touch(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   Dirty = true;
+  if (x0 >= x1 || y0 >= y1) return;
+  Version = ++gLastVersion;
+  if (ChangedX0 >= ChangedX1) {
+    ChangedX0 = x0, ChangedY0 = y0, ChangedX1 = x1, ChangedY1 = y1;
+    return;
+  }
+  ChangedX0 = std::min(ChangedX0, x0);
+  ChangedY0 = std::min(ChangedY0, y0);
+  ChangedX1 = std::max(ChangedX1, x1);
+  ChangedY1 = std::max(ChangedY1, y1);
+}
+
+void TSurface::TouchAll() {
+  Dirty = true;
+  Version = ++gLastVersion;
+  CopyOf = 0;
+  ChangedX0 = 0, ChangedY0 = 0, ChangedX1 = Width, ChangedY1 = Height;
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -78,11 +176,23 @@ void TCanvas::FillRect(const TRect& r) {
     TColor* row = Surface_.Row(y);
     std::fill(row + s.X0, row + s.X1, c);
   }
-  Surface_.Dirty = true;
+  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
   const TColor c = Pen.Color & kRgbMask;
+  // Every segment stays within the box around the points.
+  std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+  if (count >= 2) {
+    minX = maxX = points[0].X;
+    minY = maxY = points[0].Y;
+    for (int i = 1; i < count; ++i) {
+      minX = std::min<std::int64_t>(minX, points[i].X);
+      minY = std::min<std::int64_t>(minY, points[i].Y);
+      maxX = std::max<std::int64_t>(maxX, points[i].X);
+      maxY = std::max<std::int64_t>(maxY, points[i].Y);
+    }
+  }
   for (int i = 0; i + 1 < count; ++i) {
     // Bresenham from a towards b, b itself left out.
     std::int64_t x = points[i].X, y = points[i].Y;
@@ -105,7 +215,8 @@ void TCanvas::Polyline(const TPoint* points, int count) {
       }
     }
   }
-  Surface_.Dirty = true;
+  const TSpan box = ClipToSurface(minX, minY, maxX - minX + 1, maxY - minY + 1, Surface_);
+  Surface_.Touch(box.X0, box.Y0, box.X1, box.Y1);
 }
 
 TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
@@ -116,7 +227,7 @@ TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
   if (x < 0 || y < 0 || x >= Surface_.Width || y >= Surface_.Height) return;
   Surface_.Row(y)[x] = color & kRgbMask;
-  Surface_.Dirty = true;
+  Surface_.Touch(x, y, x + 1, y + 1);
 }
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
@@ -136,7 +247,7 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
   for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty) {
     CopyRun(Surface_.Row(ty) + s.X0, picture->ScanLine(ty - y) + (s.X0 - x), n, keyed, key);
   }
-  Surface_.Dirty = true;
+  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
@@ -152,20 +263,18 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   if (dw <= 0 || dh <= 0) return;
   const TSpan s = ClipToSurface(r.Left, r.Top, dw, dh, Surface_);
   if (s.Empty()) return;
-  const std::int64_t sw = picture->Width(), sh = picture->Height();
   const bool keyed = picture->Transparent();
   const TColor key = picture->TransparentColor() & kRgbMask;
   const std::int32_t n = s.X1 - s.X0;
 
-  // Source column of every target column inside the clip.
-  std::vector<std::int32_t> columns(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    columns[static_cast<std::size_t>(i)] =
-        static_cast<std::int32_t>((std::int64_t{s.X0} + i - r.Left) * sw / dw);
-  }
+  TStretchPlan& plan = StretchScratch();
+  PlanColumns(plan, s.X0 - std::int64_t{r.Left}, n, picture->Width(), dw);
+  const std::int32_t* columns = plan.Columns.data();
+
+  TNearestStep rows(s.Y0 - std::int64_t{r.Top}, picture->Height(), dh);
   std::int64_t previousRow = -1;
-  for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty) {
-    const std::int64_t sy = (std::int64_t{ty} - r.Top) * sh / dh;
+  for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty, rows.Next()) {
+    const std::int64_t sy = rows.Index;
     TColor* dst = Surface_.Row(ty) + s.X0;
     if (!keyed && sy == previousRow) {
       // An enlarged row repeats the row above it.
@@ -173,13 +282,24 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
       continue;
     }
     const TColor* src = picture->ScanLine(static_cast<std::int32_t>(sy));
-    for (std::int32_t i = 0; i < n; ++i) {
-      const TColor c = src[columns[static_cast<std::size_t>(i)]];
-      if (!keyed || (c & kRgbMask) != key) dst[i] = c;
+    for (const TColumnRun& run : plan.Runs) {
+      TColor* to = dst + run.Target;
+      if (run.Copy) {
+        CopyRun(to, src + columns[run.Target], run.Length, keyed, key);
+      } else if (!keyed) {
+        const std::int32_t* from = columns + run.Target;
+        for (std::int32_t i = 0; i < run.Length; ++i) to[i] = src[from[i]];
+      } else {
+        const std::int32_t* from = columns + run.Target;
+        for (std::int32_t i = 0; i < run.Length; ++i) {
+          const TColor c = src[from[i]];
+          to[i] = (c & kRgbMask) != key ? c : to[i];
+        }
+      }
     }
     previousRow = sy;
   }
-  Surface_.Dirty = true;
+  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
 }
 
 bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, HDC src,
@@ -225,7 +345,8 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32
       for (std::size_t i = 0; i < n; ++i) to[i] |= from[i];
     }
   }
-  d.Dirty = true;
+  d.Touch(static_cast<std::int32_t>(dx0), static_cast<std::int32_t>(dy0),
+          static_cast<std::int32_t>(dx1), static_cast<std::int32_t>(dy1));
   return true;
 }
 
@@ -243,10 +364,24 @@ void TBitmap::Assign(const TBitmap* source) {
     Surface_.Resize(0, 0);
     return;
   }
-  Surface_.Width = source->Surface_.Width;
-  Surface_.Height = source->Surface_.Height;
-  Surface_.Pixels = source->Surface_.Pixels;  // reuses this picture's storage when it fits
-  Surface_.Dirty = true;
+  const TSurface& from = source->Surface_;
+  TSurface& to = Surface_;
+  if (to.CopyOf != 0 && to.CopyOf == from.Version && to.Width == from.Width &&
+      to.Height == from.Height) {
+    // Still a copy of this very source outside what changed here since.
+    const std::size_t n = static_cast<std::size_t>(to.ChangedX1 - to.ChangedX0);
+    for (std::int32_t y = to.ChangedY0; y < to.ChangedY1 && n > 0; ++y) {
+      std::memcpy(to.Row(y) + to.ChangedX0, from.Row(y) + to.ChangedX0, n * sizeof(TColor));
+    }
+  } else {
+    to.Width = from.Width;
+    to.Height = from.Height;
+    to.Pixels = from.Pixels;  // reuses this picture's storage when it fits
+  }
+  to.Dirty = true;
+  to.Version = from.Version;
+  to.CopyOf = from.Version;
+  to.ChangedX0 = to.ChangedY0 = to.ChangedX1 = to.ChangedY1 = 0;
   Transparent_ = source->Transparent_;
   TransparentColor_ = source->TransparentColor_;
   Mode_ = source->Mode_;
@@ -267,7 +402,7 @@ void TBitmap::TakeImage(std::int32_t width, std::int32_t height, std::vector<TCo
   Surface_.Pixels = std::move(pixels);
   Surface_.Width = width;
   Surface_.Height = height;
-  Surface_.Dirty = true;
+  Surface_.TouchAll();
   Mode_ = tmAuto;
 }
 

@@ -18,6 +18,13 @@ struct TSurface {
   // Set by every canvas operation that may change pixels; a window presents
   // its client area when it is set, and clears it.
   bool Dirty = false;
+  // Two surfaces of the same Version hold the same pixels; every change
+  // takes a new one. CopyOf is the Version this surface was last copied
+  // from (0: none), and Changed bounds what has changed since, so that
+  // copying that source again needs only that part.
+  std::uint64_t Version = 0;
+  std::uint64_t CopyOf = 0;
+  std::int32_t ChangedX0 = 0, ChangedY0 = 0, ChangedX1 = 0, ChangedY1 = 0;
 
   TColor* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width; }
   const TColor* Row(std::int32_t y) const {
@@ -25,6 +32,11 @@ struct TSurface {
   }
   // Resizes, keeping the pixels that both sizes share; new pixels are black.
   void Resize(std::int32_t width, std::int32_t height);
+  // Every writer of Pixels calls this with the part it may have changed
+  // (inside the surface; Right and Bottom exclusive), and sets Dirty.
+  void Touch(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // All pixels changed, and no longer a copy of anything.
+  void TouchAll();
 };
 
 struct TPen {
@@ -76,6 +88,7 @@ class TCanvas {
   void StretchDraw(const TRect& r, const TBitmap* picture);
 
   HDC Handle() { return this; }
+  // Writers through it call TSurface::Touch.
   TSurface& Surface() { return Surface_; }
   const TSurface& Surface() const { return Surface_; }
 
@@ -114,7 +127,8 @@ class TBitmap {
   void SetSize(std::int32_t width, std::int32_t height);
 
   // Copies size, pixels and transparency settings; a missing source empties
-  // this picture and keeps its transparency settings.
+  // this picture and keeps its transparency settings. Copying again from a
+  // source that has not changed since copies only what changed here.
   void Assign(const TBitmap* source);
 
   bool Transparent() const { return Transparent_; }
@@ -137,7 +151,11 @@ class TBitmap {
 
   TCanvas* Canvas() { return &Canvas_; }
   const TCanvas* Canvas() const { return &Canvas_; }
-  TColor* ScanLine(std::int32_t y) { return Surface_.Row(y); }
+  // The row may be written: it counts as changed.
+  TColor* ScanLine(std::int32_t y) {
+    Surface_.Touch(0, y, Surface_.Width, y + 1);
+    return Surface_.Row(y);
+  }
   const TColor* ScanLine(std::int32_t y) const { return Surface_.Row(y); }
 
   // Pictures alive in the process, for leak checks.
