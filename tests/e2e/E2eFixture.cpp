@@ -1,0 +1,129 @@
+#include "E2eFixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+void TitleScreenE2e::SetUp() {
+  const std::string missing = MissingTools(UnderWindowManager());
+  ASSERT_TRUE(missing.empty()) << "the end-to-end tests need " << missing
+                               << "; ./test.sh installs them";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder in " << pattern;
+  Dir_ = pattern;
+  Session = std::make_unique<TXSession>(Dir_, UnderWindowManager());
+}
+
+void TitleScreenE2e::TearDown() {
+  // The program first, then its window manager and server.
+  Program.reset();
+  Session.reset();
+  if (HasFailure() && !Dir_.empty()) {
+    for (const auto& entry : std::filesystem::directory_iterator(Dir_)) {
+      if (entry.path().extension() != ".log") continue;
+      std::ifstream in(entry.path());
+      std::cerr << "--- " << entry.path().filename().string() << ":\n" << in.rdbuf() << "\n";
+    }
+  }
+  if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+}
+
+void TitleScreenE2e::WritePicture(const std::string& name, const TImage& picture) {
+  WriteBytes(PathOf(name), EncodeBmp24(picture, false));
+}
+
+void TitleScreenE2e::StartProgram() {
+  auto env = Session->Environment();
+  // In a sanitizer build the program keeps its address and undefined-
+  // behaviour checks, but not the leak check at exit: the D-Bus and GL
+  // libraries that SDL loads on X11 leave blocks behind that are not ours.
+  // The unit tests check our own objects for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
+            env.end());
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "detect_leaks=0");
+  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
+                                       PathOf("titlescreen.log"));
+}
+
+std::string TitleScreenE2e::WaitForViewable(const std::string& name) {
+  std::string id;
+  const bool found = WaitFor(kPatience, [&] {
+    const auto w = Session->FindWindow(name);
+    if (!w) return false;
+    const auto g = Session->Geometry(*w);
+    if (!g || !g->Viewable) return false;
+    id = *w;
+    return true;
+  });
+  if (!found) {
+    std::string names;
+    for (const auto& w : Session->Windows())
+      if (!w.Name.empty()) names += " \"" + w.Name + "\"";
+    ADD_FAILURE() << "no mapped window \"" << name << "\"; windows:" << names << "; program "
+                  << (Program && Program->Running() ? "running" : "ended");
+  }
+  return found ? id : "";
+}
+
+std::string TitleScreenE2e::WaitForScreen(const std::string& id,
+                                          const std::function<std::string(const TImage&)>& check) {
+  std::string complaint = "no screenshot taken";
+  WaitFor(kPatience, [&] {
+    const auto g = Session->Geometry(id);
+    if (!g || !g->Viewable) {
+      complaint = "the window is not mapped";
+      return false;
+    }
+    if (g->Left < 0 || g->Top < 0 || g->Left + g->Width > kScreenWidth ||
+        g->Top + g->Height > kScreenHeight) {
+      complaint = "the window is not wholly on the screen";
+      return false;
+    }
+    const TImage shot = Session->Screenshot();
+    complaint = check(shot.Crop(g->Left, g->Top, g->Width, g->Height));
+    return complaint.empty();
+  });
+  return complaint;
+}
+
+std::string TitleScreenE2e::WaitForTitle(const std::string& id, const TImage& background,
+                                         int selected, TTitleFrame* seen) {
+  return WaitForScreen(id, [&](const TImage& client) -> std::string {
+    TTitleFrame frame;
+    if (auto e = CheckTitleFrame(client, background, frame); !e.empty()) return e;
+    if (frame.Selected != selected) {
+      return "line " + std::to_string(frame.Selected) + " is selected, expected " +
+             std::to_string(selected);
+    }
+    if (seen) *seen = frame;
+    return "";
+  });
+}
+
+void TitleScreenE2e::ExpectCleanExit() {
+  ASSERT_TRUE(Program);
+  int status = 0;
+  ASSERT_TRUE(Program->WaitExit(kPatience, status)) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the program ended with " << DescribeStatus(status);
+}
+
+std::string TitleScreenE2e::ProgramLog() const {
+  std::ifstream in(PathOf("titlescreen.log"));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace e2e

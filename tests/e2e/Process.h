@@ -1,0 +1,67 @@
+// Child processes for the end-to-end tests: each one leads its own process
+// group, dies with the test binary, and every wait on it has a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The test binary's own environment with the given NAME=value entries set
+// and the named variables removed.
+std::vector<std::string> MakeEnvironment(const std::vector<std::string>& set,
+                                         const std::vector<std::string>& removed);
+
+// True when an executable of this name is on the PATH.
+bool OnPath(const std::string& program);
+
+struct TRunResult {
+  bool Finished = false;  // false when the deadline passed and the program was killed
+  int Status = -1;        // as waitpid reports it
+  std::string Out;
+  std::string Err;
+  bool Succeeded() const;
+};
+
+// Runs a program to its end, capturing its output.
+TRunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               milliseconds timeout);
+
+class TProcess {
+ public:
+  // Starts argv[0] (looked up on the PATH) in cwd, its output going to logPath.
+  TProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+           const std::string& cwd, const std::string& logPath);
+  ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  pid_t Pid() const { return Pid_; }
+  bool Running();
+  // False when the deadline passes first; status as waitpid reports it.
+  bool WaitExit(milliseconds timeout, int& status);
+  // Ends the whole process group: asked first, then killed.
+  void Stop();
+
+ private:
+  void Reap(int status);
+
+  pid_t Pid_ = -1;
+  bool Exited_ = false;
+  int Status_ = 0;
+};
+
+// Polls the condition until it holds or the deadline passes.
+bool WaitFor(milliseconds timeout, const std::function<bool()>& condition);
+
+// "exit status 0", "killed by signal 9", ...
+std::string DescribeStatus(int status);
+
+}  // namespace e2e

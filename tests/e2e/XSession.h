@@ -1,0 +1,78 @@
+// A virtual X server of its own for one test, optionally with a window
+// manager, and the X clients that look at it and type into it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Pictures.h"
+#include "Process.h"
+
+namespace e2e {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// How long any one condition may take to come about.
+constexpr milliseconds kPatience{10000};
+
+struct TWindowInfo {
+  std::string Id;    // "0x200008"
+  std::string Name;  // empty when the window has none
+};
+
+struct TGeometry {
+  int Left = 0;  // absolute, on the screen
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Viewable = false;
+};
+
+// The programs the tests drive, with the Debian package of each.
+std::string MissingTools(bool withWindowManager);
+
+class TXSession {
+ public:
+  // Starts the server on a free display (:90 to :199) in workDir, and
+  // openbox on it when asked; throws when either does not come up.
+  TXSession(const std::string& workDir, bool withWindowManager);
+  ~TXSession();
+
+  const std::string& Display() const { return Display_; }
+  // The environment for a program on this display: SDL's video driver is
+  // left to choose X11.
+  std::vector<std::string> Environment() const;
+
+  // Runs an X client here; throws unless it succeeds.
+  std::string Client(const std::vector<std::string>& argv) const;
+
+  TImage Screenshot() const;
+  // Every window of the tree, top-level ones and those inside frames.
+  std::vector<TWindowInfo> Windows() const;
+  // The first window of that exact name, or nothing.
+  std::optional<std::string> FindWindow(const std::string& name) const;
+  std::optional<TGeometry> Geometry(const std::string& id) const;
+  // Left, right, top and bottom, once the window manager has set them.
+  std::optional<std::array<int, 4>> FrameExtents(const std::string& id) const;
+
+  // Gives the window the keyboard focus and types the key (an X keysym
+  // name such as "Down", "Return", "KP_Enter").
+  void Key(const std::string& id, const std::string& key) const;
+  // The window manager's close request, as its close button sends it.
+  void RequestClose(const std::string& title) const;
+
+ private:
+  void StartServer();
+  void StartWindowManager();
+
+  std::string WorkDir_;
+  std::string Display_;
+  std::unique_ptr<TProcess> Server_;
+  std::unique_ptr<TProcess> WindowManager_;
+};
+
+}  // namespace e2e
