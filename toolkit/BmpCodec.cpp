@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "Errors.h"
 
@@ -32,7 +33,22 @@ constexpr uint32_t kBiAlphaBitFields = 6;
 
 enum class TEncoding { Indexed, Rgb24, Masked, Rle4, Rle8, Rle24 };
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndianHost = false;
+#else
+constexpr bool kLittleEndianHost = true;
+#endif
+
 [[noreturn]] void Refuse() { throw EInvalidGraphic(); }
+
+// v as loaded from little-endian bytes.
+uint32_t Little32(uint32_t v) {
+  if constexpr (kLittleEndianHost) {
+    return v;
+  } else {
+    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+  }
+}
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -215,18 +231,19 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
                    layout.Encoding == TEncoding::Rle24;
   if (rle && layout.TopDown) Refuse();
 
-  // The colour table: 2^bits entries for core headers; otherwise biClrUsed
-  // entries, or 2^bits for an indexed picture when that is zero. The table
-  // must lie inside the data; a file's pixel offset may cut it short.
+  // The colour table: biClrUsed entries, which must lie inside the data; when
+  // that is zero (always for core headers), 2^bits for an indexed picture and
+  // none otherwise. A file's pixel offset may cut the implied 2^bits short, as
+  // OS/2 files with smaller tables do.
   const bool indexed = layout.Encoding == TEncoding::Indexed ||
                        layout.Encoding == TEncoding::Rle4 || layout.Encoding == TEncoding::Rle8;
   const uint64_t entrySize = core ? 3 : 4;
-  uint64_t entries = colorsUsed;
-  if (core || entries == 0) entries = indexed ? (uint64_t{1} << bits) : 0;
+  const bool declared = !core && colorsUsed != 0;
+  const uint64_t entries = declared ? colorsUsed : indexed ? (uint64_t{1} << bits) : 0;
   const uint64_t tableStart = infoOffset + headerSize + maskBytes;
   const uint64_t tableEnd = tableStart + entries * entrySize;
-  if (tableEnd > size) Refuse();
   if (pixelOffset == 0) pixelOffset = tableEnd;
+  if (declared && tableEnd > size) Refuse();
   if (pixelOffset < tableStart || pixelOffset >= size) Refuse();
   if (indexed) {
     const uint64_t fitting = std::min(entries, (pixelOffset - tableStart) / entrySize);
@@ -241,11 +258,12 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   return layout;
 }
 
-TDecodedImage Allocate(const TLayout& layout, TColor fill) {
+TDecodedImage BlackPicture(const TLayout& layout) {
   TDecodedImage image;
   image.Width = layout.Width;
   image.Height = layout.Height;
-  image.Pixels.assign(static_cast<size_t>(layout.Width) * static_cast<size_t>(layout.Height), fill);
+  image.Pixels.assign(static_cast<size_t>(layout.Width) * static_cast<size_t>(layout.Height),
+                      clBlack);
   return image;
 }
 
@@ -263,11 +281,18 @@ TDecodedImage DecodeUncompressed(const TLayout& layout) {
       uint64_t{stride} * static_cast<uint64_t>(layout.Height - 1) + (rowBits + 7) / 8;
   if (needed > layout.PixelBytes) Refuse();
 
-  TDecodedImage image = Allocate(layout, clBlack);
+  // Rows are appended top first, each cleared only while it is in the cache,
+  // rather than clearing the whole picture before overwriting it.
+  TDecodedImage image;
+  image.Width = layout.Width;
+  image.Height = layout.Height;
   const size_t w = static_cast<size_t>(layout.Width);
+  image.Pixels.reserve(w * static_cast<size_t>(layout.Height));
   auto eachRow = [&](auto&& decodeRow) {
-    for (int64_t y = 0; y < layout.Height; ++y) {
-      decodeRow(layout.Pixels + stride * static_cast<size_t>(y), OutputRow(image, layout, y));
+    for (int64_t row = 0; row < layout.Height; ++row) {
+      const int64_t y = layout.TopDown ? row : layout.Height - 1 - row;
+      image.Pixels.resize(image.Pixels.size() + w);
+      decodeRow(layout.Pixels + stride * static_cast<size_t>(y), image.Pixels.data() + w * row);
     }
   };
   const unsigned bits = layout.BitCount;
@@ -291,7 +316,15 @@ TDecodedImage DecodeUncompressed(const TLayout& layout) {
     });
   } else if (layout.Encoding == TEncoding::Rgb24) {
     eachRow([&](const uint8_t* src, TColor* out) {
-      for (size_t x = 0; x < w; ++x, src += 3) out[x] = RGB(src[2], src[1], src[0]);
+      // Four bytes at a time (B, G, R and the next pixel's B) but the last.
+      size_t x = 0;
+      for (; x + 1 < w; ++x, src += 3) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = Little32(v);
+        out[x] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+      }
+      out[x] = RGB(src[2], src[1], src[0]);
     });
   } else {
     const TChannel r(layout.Masks[0]);
@@ -322,7 +355,7 @@ TDecodedImage DecodeUncompressed(const TLayout& layout) {
 // table are refused; so is data that stops before the last row without an
 // end-of-bitmap code.
 TDecodedImage DecodeRle(const TLayout& layout) {
-  TDecodedImage image = Allocate(layout, clBlack);
+  TDecodedImage image = BlackPicture(layout);
   const uint8_t* p = layout.Pixels;
   const uint8_t* const end = p + layout.PixelBytes;
   const int64_t width = layout.Width;
@@ -355,7 +388,8 @@ TDecodedImage DecodeRle(const TLayout& layout) {
       if (encoding == TEncoding::Rle8) {
         std::fill(out, out + count, colour(p[1]));
       } else if (encoding == TEncoding::Rle4) {
-        const TColor pair[2] = {colour(p[1] >> 4), colour(p[1] & 0x0F)};
+        // A run of one uses only the high nibble.
+        const TColor pair[2] = {colour(p[1] >> 4), count > 1 ? colour(p[1] & 0x0F) : clBlack};
         for (unsigned i = 0; i < count; ++i) out[i] = pair[i & 1];
       } else {
         std::fill(out, out + count, RGB(p[3], p[2], p[1]));

@@ -20,6 +20,14 @@ struct TDecodedImage {
 // (4 bytes each).
 constexpr std::size_t kMaxDecodedBytes = std::size_t{256} * 1024 * 1024;
 
+// What is read: 1, 2, 4, 8, 16, 24 and 32 bits per pixel; RLE4, RLE8 and the
+// OS/2 24-bit run-length scheme; bit-field masks of any width (channels of n
+// bits widen to round(v * 255 / (2^n - 1))); top-down rows; OS/2 1.x and 2.x,
+// Windows 40-, 52-, 56-, 108- and 124-byte headers. Alpha is dropped. Pixels a
+// run-length stream skips are black. Refused: indexes past the colour table,
+// runs or deltas that leave the picture, embedded JPEG or PNG, Huffman-coded
+// data, 64 bits per pixel, and pictures larger than kMaxDecodedBytes.
+
 // A whole BMP file ("BM" file header first). Throws EInvalidGraphic when the
 // data are not a bitmap this decoder accepts; never reads outside data.
 TDecodedImage DecodeBmpFile(const std::uint8_t* data, std::size_t size);
