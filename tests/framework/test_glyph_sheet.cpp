@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,10 @@ struct TCellStyle {
   bool ShadowInColumn7;
   bool FaceInColumn0;
 };
+
+void PrintTo(const TCellStyle& c, std::ostream* os) {
+  *os << "cell " << c.Cell << " '" << c.Glyph << "'";
+}
 
 // Every drawn cell, with where its face and shadow must and must not reach.
 // Faces stay out of column 0 unless the glyph is one of the wide ones, out of

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ struct LayoutCase {
   // Where each text's first cell starts.
   std::vector<std::pair<int, int>> TextAt;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
 
 class MenuLayoutTest : public MenuTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -227,6 +230,8 @@ struct BandCase {
   int Index;
   int X0, X1, Y0, Y1;  // bounds included
 };
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << "item " << c.Index; }
 
 class MenuBandTest : public MenuTest, public ::testing::WithParamInterface<BandCase> {};
 
@@ -381,6 +386,8 @@ struct RejectCase {
   std::int32_t Index;
 };
 
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.Name; }
+
 class MenuRejectTest : public MenuTest, public ::testing::WithParamInterface<RejectCase> {};
 
 TEST_P(MenuRejectTest, DoesNothingAtAll) {
@@ -457,6 +464,10 @@ struct SelectCase {
   int To;
 };
 
+void PrintTo(const SelectCase& c, std::ostream* os) {
+  *os << "from " << c.From << (c.Next ? ", next" : ", previous") << " to " << c.To;
+}
+
 class MenuSelectTest : public MenuTest, public ::testing::WithParamInterface<SelectCase> {};
 
 TEST_P(MenuSelectTest, WrapsAtBothEnds) {
@@ -484,6 +495,8 @@ struct MoveCase {
   std::int32_t StageW, StageH, BoxW, BoxH, Left, Top, DX, DY;
   std::vector<std::pair<std::int32_t, std::int32_t>> Positions;  // after each move
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Name; }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> Horizontal(std::vector<std::int32_t> lefts,
                                                               std::int32_t top) {
@@ -604,6 +617,8 @@ struct TintRectCase {
   TRect R;
 };
 
+void PrintTo(const TintRectCase& c, std::ostream* os) { *os << c.Name; }
+
 class MenuTintRectTest : public MenuTest, public ::testing::WithParamInterface<TintRectCase> {};
 
 // Bounds included; points outside the face and empty rectangles change
@@ -679,6 +694,8 @@ struct BadFontCase {
   const char* Message;
 };
 
+void PrintTo(const BadFontCase& c, std::ostream* os) { *os << c.Name; }
+
 class MenuBadFontTest : public ::testing::TestWithParam<BadFontCase> {};
 
 TEST_P(MenuBadFontTest, ConstructionFailsAndFreesEverything) {
@@ -731,6 +748,8 @@ struct FailedLayoutCase {
   std::int32_t Spacing;
   std::vector<TRect> Rects;
 };
+
+void PrintTo(const FailedLayoutCase& c, std::ostream* os) { *os << c.Name; }
 
 class MenuFailedLayoutTest : public MenuTest,
                              public ::testing::WithParamInterface<FailedLayoutCase> {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +168,8 @@ struct StretchCase {
   std::int32_t FrameW, FrameH, TargetW, TargetH;
 };
 
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.Name; }
+
 class StageStretchTest : public ::testing::TestWithParam<StretchCase> {};
 
 // Every target pixel takes one frame pixel; each target column one frame
@@ -234,6 +237,8 @@ struct PlaceCase {
   const char* Name;
   std::int32_t X, Y;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.Name; }
 
 class StagePlaceTest : public ::testing::TestWithParam<PlaceCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct BlitCase {
   const char* Name;
   std::int32_t TargetX, TargetY, Width, Height, SourceX, SourceY;
 };
+
+void PrintTo(const BlitCase& c, std::ostream* os) { *os << c.Name; }
 
 class BlitCellTest : public ::testing::TestWithParam<BlitCase> {};
 
@@ -140,6 +143,8 @@ struct StringCase {
   // The cell drawn for each character, -1 where nothing is drawn.
   std::vector<int> Cells;
 };
+
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.Name; }
 
 class DrawStringTest : public ::testing::TestWithParam<StringCase> {};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,8 @@ struct TDepthCase {
   Bytes Pixels;
   std::vector<TColor> Expected;  // top row first
 };
+
+void PrintTo(const TDepthCase& c, std::ostream* os) { *os << c.Name; }
 
 const TDepthCase kDepthCases[] = {
     {"Bits1",
@@ -335,6 +338,10 @@ struct THeaderCase {
   std::uint32_t HeaderSize;
   std::uint32_t Compression;
 };
+
+void PrintTo(const THeaderCase& c, std::ostream* os) {
+  *os << c.HeaderSize << "-byte header, compression " << c.Compression;
+}
 
 class BmpCodecLongHeader : public ::testing::TestWithParam<THeaderCase> {};
 
@@ -525,6 +532,8 @@ struct TRleFault {
   Bytes Data;
 };
 
+void PrintTo(const TRleFault& c, std::ostream* os) { *os << c.Name; }
+
 // Each stream is refused on a 4 x 2 picture with a four-entry table.
 const TRleFault kRleFaults[] = {
     {"RunPastRowEnd", kRle8, {0x05, 0x00, 0x00, 0x01}},
@@ -576,6 +585,10 @@ struct TCut {
   size_t Size;
   bool Accepted;
 };
+
+void PrintTo(const TCut& c, std::ostream* os) {
+  *os << c.Size << " bytes kept" << (c.Accepted ? ", accepted" : ", refused");
+}
 
 const TCut kCuts[] = {
     {0, false},
@@ -657,6 +670,8 @@ struct TFieldFault {
   const char* Name;
   void (*Break)(TBmp&);
 };
+
+void PrintTo(const TFieldFault& c, std::ostream* os) { *os << c.Name; }
 
 TBmp BaseFile() {
   TBmp bmp;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +143,8 @@ struct TGoodFile {
   const char* Name;
 };
 
+void PrintTo(const TGoodFile& c, std::ostream* os) { *os << c.Name; }
+
 const TGoodFile kGoodFiles[] = {
     {"pal1"},     {"pal1bg"},     {"pal1wb"},      {"pal4"},      {"pal4gs"},
     {"pal4rle"},  {"pal8-0"},     {"pal8"},        {"pal8gs"},    {"pal8nonsquare"},
@@ -181,6 +184,8 @@ struct TBadFile {
   const char* Counterpart;  // ref/ picture of an accepted file
   const char* Reason;
 };
+
+void PrintTo(const TBadFile& c, std::ostream* os) { *os << c.Name; }
 
 const TBadFile kBadFiles[] = {
     {"badbitcount", true, "", "bit count 30000"},
@@ -259,6 +264,8 @@ struct TQuestionableFile {
   std::vector<TColor> Colours;
   const char* Reason;
 };
+
+void PrintTo(const TQuestionableFile& c, std::ostream* os) { *os << c.Name; }
 
 const TQuestionableFile kQuestionableFiles[] = {
     {"pal1huffmsb", false, TCheck::None, "", {}, {}, "OS/2 Huffman-coded 1-bit data not read"},
