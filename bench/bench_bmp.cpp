@@ -8,42 +8,19 @@
 #include <vector>
 
 #include "BmpCodec.h"
+#include "BmpWriter.h"
 
 namespace {
 
 constexpr std::int32_t kWidth = 2048;
 constexpr std::int32_t kHeight = 1536;
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // File and info headers for a bitmap whose pixels follow a colour table of
 // tableEntries entries (each a grey).
 std::vector<std::uint8_t> Headers(std::uint16_t bitCount, std::uint32_t compression,
                                   std::uint32_t tableEntries, std::uint32_t pixelBytes) {
-  const std::uint32_t offset = 14 + 40 + 4 * tableEntries;
-  std::vector<std::uint8_t> out = {'B', 'M'};
-  Put32(out, offset + pixelBytes);
-  Put32(out, 0);
-  Put32(out, offset);
-  Put32(out, 40);
-  Put32(out, kWidth);
-  Put32(out, kHeight);
-  Put16(out, 1);
-  Put16(out, bitCount);
-  Put32(out, compression);
-  Put32(out, pixelBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, tableEntries);
-  Put32(out, 0);
+  std::vector<std::uint8_t> out = bmpwriter::Headers(kWidth, kHeight, bitCount, compression,
+                                                     4 * tableEntries, tableEntries, pixelBytes);
   for (std::uint32_t i = 0; i < tableEntries; ++i) {
     const auto v = static_cast<std::uint8_t>(i);
     out.insert(out.end(), {v, v, v, 0});

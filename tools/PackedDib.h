@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "BmpWriter.h"
+
 namespace packeddib {
 
 struct TRgb {
@@ -15,15 +17,8 @@ struct TRgb {
   std::uint8_t B = 0;
 };
 
-inline void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using bmpwriter::Put16;
+using bmpwriter::Put32;
 
 // indices: width * height colour-table indices, top row first. bitCount is 4
 // or 8; rows are stored bottom row first and padded to four bytes.

@@ -6,18 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "AppFixture.h"
 #include "Backend.h"
-#include "BmpWriter.h"
 #include "EmbeddedResources.h"
-#include "Resources.h"
-#include "Unit1.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,40 +43,14 @@ long FrameCount() {
 constexpr long kSettleFrames = 1000;
 constexpr long kResidentSlack = 256 * 1024;
 
-class Stability : public ::testing::Test {
+class Stability : public AppFixture {
  protected:
-  void SetUp() override {
-    OldDir_ = fs::current_path();
-    char pattern[] = "/tmp/titlescreen-stability-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir_ = pattern;
-    fs::current_path(Dir_);
-  }
-  void TearDown() override {
-    App_.reset();
-    SetResourceTable(OldTable_);
-    fs::current_path(OldDir_);
-    fs::remove_all(Dir_);
-  }
-
-  void WritePicture(const std::string& name, int w, int h, std::uint8_t blue) {
-    std::vector<std::uint32_t> p(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) p[static_cast<std::size_t>(y) * w + x] = RGB(x, y, blue);
-    ASSERT_TRUE(bmpwriter::WriteFile(name, bmpwriter::Encode24(w, h, p)));
-  }
+  Stability() : AppFixture("/tmp/titlescreen-stability-XXXXXX") {}
 
   void Start() {
-    WritePicture("bkg1.bmp", 320, 200, 200);
-    WritePicture("op00.bmp", 320, 200, 100);
-    OldTable_ = SetResourceTable(EmbeddedResources());
-    App_ = std::make_unique<TApplication>("titlescreen");
-    Application->OnException = [this](TObject*, const std::exception& e) {
-      Errors_.push_back(e.what());
-    };
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->MainForm()->Show();
+    WriteCodedPicture("bkg1.bmp", 320, 200, 200);
+    WriteCodedPicture("op00.bmp", 320, 200, 100);
+    StartApp(EmbeddedResources());
   }
 
   // Runs n idle passes, each one frame; false when the loop ended.
@@ -94,13 +60,6 @@ class Stability : public ::testing::Test {
     }
     return true;
   }
-
-  std::unique_ptr<TApplication> App_;
-  std::vector<std::string> Errors_;
-
- private:
-  fs::path OldDir_, Dir_;
-  TResourceTable OldTable_{nullptr, 0};
 };
 
 TEST_F(Stability, AMillionTitleFramesKeepNothing) {

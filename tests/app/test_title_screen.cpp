@@ -2,59 +2,42 @@
 // window's messages posted as the window system would deliver them, and
 // idle passes run one at a time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "AppFixture.h"
 #include "Backend.h"
 #include "BmpWriter.h"
 #include "EmbeddedResources.h"
 #include "Resources.h"
 #include "Unit1.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Every pixel tells its coordinates; none is pure black.
-std::vector<std::uint32_t> CodedPixels(int w, int h, std::uint8_t blue) {
-  std::vector<std::uint32_t> p(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = RGB(x & 0xFF, y & 0xFF, blue);
-  return p;
-}
 constexpr std::uint8_t kTitleBlue = 200;
 constexpr std::uint8_t kPlayBlue = 100;
 
 enum class TFile { Good, Missing, NotBitmap, Empty, Truncated };
 
-class TitleScreen : public ::testing::Test {
+class TitleScreen : public AppFixture {
  protected:
+  TitleScreen() : AppFixture("/tmp/titlescreen-app-XXXXXX") {}
+
   void SetUp() override {
-    OldDir_ = fs::current_path();
-    char pattern[] = "/tmp/titlescreen-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir_ = pattern;
-    fs::current_path(Dir_);
+    AppFixture::SetUp();
+    if (HasFatalFailure()) return;
     LiveBitmaps_ = TBitmap::LiveCount();
     LiveObjects_ = backend::LiveObjectCount();
   }
 
   void TearDown() override {
-    App_.reset();
-    SetResourceTable(OldTable_);
-    fs::current_path(OldDir_);
-    fs::remove_all(Dir_);
+    AppFixture::TearDown();
     EXPECT_EQ(TBitmap::LiveCount(), LiveBitmaps_) << "pictures left alive";
     EXPECT_EQ(backend::LiveObjectCount(), LiveObjects_) << "window-system objects left alive";
   }
 
   void WritePicture(const std::string& name, TFile kind, int w, int h, std::uint8_t blue) {
-    const auto bytes = bmpwriter::Encode24(w, h, CodedPixels(w, h, blue));
+    const auto bytes = CodedBmp(w, h, blue);
     switch (kind) {
       case TFile::Good:
         ASSERT_TRUE(bmpwriter::WriteFile(name, bytes));
@@ -73,21 +56,19 @@ class TitleScreen : public ::testing::Test {
     }
   }
 
-  // Makes the application and its main window as the program entry does,
-  // and shows the window as the message loop does first.
+  // Writes the two pictures as asked, then starts the application; without
+  // the font the resources hold no glyph sheet.
   void Start(TFile bkg = TFile::Good, TFile op = TFile::Good, int w = 320, int h = 200,
              bool withFont = true) {
     WritePicture("bkg1.bmp", bkg, w, h, kTitleBlue);
     WritePicture("op00.bmp", op, w, h, kPlayBlue);
     static const TResourceEntry kNoFont[] = {{"NOTFONT", nullptr, 0}};
-    OldTable_ = SetResourceTable(withFont ? EmbeddedResources() : TResourceTable{kNoFont, 1});
-    App_ = std::make_unique<TApplication>("titlescreen");
-    Application->OnException = [this](TObject*, const std::exception& e) {
-      Errors_.push_back(TApplication::ErrorBoxText(e.what()));
-    };
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->MainForm()->Show();
+    StartApp(withFont ? EmbeddedResources() : TResourceTable{kNoFont, 1});
+  }
+
+  // Kept as the error box shows it.
+  std::string ErrorText(const std::string& message) override {
+    return TApplication::ErrorBoxText(message);
   }
 
   // Handles every pending message, then runs one idle pass: one frame.
@@ -111,12 +92,7 @@ class TitleScreen : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<TApplication> App_;
-  std::vector<std::string> Errors_;
-
  private:
-  fs::path OldDir_, Dir_;
-  TResourceTable OldTable_{nullptr, 0};
   long LiveBitmaps_ = 0;
   long LiveObjects_ = 0;
 };

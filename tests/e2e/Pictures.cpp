@@ -10,44 +10,12 @@ namespace e2e {
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderBytes = 14;
-constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitFields = 3;
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// File header and info header; the caller appends the table and the rows.
-std::vector<std::uint8_t> Headers(int width, int height, int bitCount, std::uint32_t compression,
-                                  std::uint32_t tableBytes, std::uint32_t colours,
-                                  std::uint32_t imageBytes) {
-  std::vector<std::uint8_t> out;
-  const std::uint32_t offBits = kFileHeaderBytes + kInfoHeaderBytes + tableBytes;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, offBits + imageBytes);
-  Put32(out, 0);
-  Put32(out, offBits);
-  Put32(out, kInfoHeaderBytes);
-  Put32(out, static_cast<std::uint32_t>(width));
-  Put32(out, static_cast<std::uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint32_t>(bitCount));
-  Put32(out, compression);
-  Put32(out, imageBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, colours);
-  Put32(out, 0);
-  return out;
-}
+using bmpwriter::Headers;
+using bmpwriter::Put16;
+using bmpwriter::Put32;
 
 std::uint32_t Stride(int width, int bitCount) {
   return (static_cast<std::uint32_t>(width) * bitCount + 31) / 32 * 4;

@@ -12,21 +12,15 @@
 #include <vector>
 
 #include "BmpCodec.h"
+#include "BmpWriter.h"
 #include "Errors.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using bmpwriter::Put16;
+using bmpwriter::Put32;
 
 void Poke32(Bytes& out, size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i)
