@@ -12,8 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build="$root/build-fuzz"
 suite=${TITLESCREEN_BMPSUITE:-"$root/../shared/bmpsuite"}
-cxx=${CXX_FUZZ:-clang++-14}
-cc=${CC_FUZZ:-clang-14}
+cxx=${CXX_FUZZ:-$(command -v clang++-14 || command -v clang++ || echo clang++)}
+cc=${CC_FUZZ:-$(command -v clang-14 || command -v clang || echo clang)}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
