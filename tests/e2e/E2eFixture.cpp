@@ -40,6 +40,13 @@ void TitleScreenE2e::WritePicture(const std::string& name, const TImage& picture
   WriteBytes(PathOf(name), EncodeBmp24(picture, false));
 }
 
+std::string TitleScreenE2e::StartWithPictures(const TImage& background, const TImage& playing) {
+  WritePicture("bkg1.bmp", background);
+  WritePicture("op00.bmp", playing);
+  StartProgram();
+  return WaitForViewable("Form1");
+}
+
 void TitleScreenE2e::StartProgram() {
   auto env = Session->Environment();
   // In a sanitizer build the program keeps its address and undefined-

@@ -25,6 +25,9 @@ class TitleScreenE2e : public ::testing::Test {
   void WritePicture(const std::string& name, const TImage& picture);
 
   void StartProgram();
+  // Writes both pictures, starts the program and returns its main window
+  // once mapped (empty, with the test failed, when it never is).
+  std::string StartWithPictures(const TImage& background, const TImage& playing);
   // The window of that name once it is mapped; fails the test otherwise.
   std::string WaitForViewable(const std::string& name);
   // Screenshots of the window's client area until the check passes; the

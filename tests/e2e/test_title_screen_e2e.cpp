@@ -11,10 +11,7 @@ namespace {
 TEST_F(TitleScreenE2e, WithoutWindowManagerClientIsPictureSizedAndCentred) {
   // Odd sizes, so that centring divides with a remainder.
   const TImage background = CodedPicture(301, 183, 1);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", CodedPicture(301, 183, 2));
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, CodedPicture(301, 183, 2));
   ASSERT_FALSE(id.empty());
   const auto g = Session->Geometry(id);
   ASSERT_TRUE(g);
@@ -29,10 +26,7 @@ TEST_F(TitleScreenE2e, WithoutWindowManagerClientIsPictureSizedAndCentred) {
 
 TEST_F(TitleScreenE2e, UpAndDownMoveTheBandAndWrapBothWays) {
   const TImage background = CodedPicture(320, 200, 1);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, CodedPicture(320, 200, 2));
   ASSERT_FALSE(id.empty());
   TTitleFrame frame;
   ASSERT_EQ(WaitForTitle(id, background, 0, &frame), "");
@@ -58,10 +52,7 @@ TEST_F(TitleScreenE2e, UpAndDownMoveTheBandAndWrapBothWays) {
 
 TEST_F(TitleScreenE2e, EnterOnSetGameKeepsTheTitle) {
   const TImage background = CodedPicture(320, 200, 1);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, CodedPicture(320, 200, 2));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(WaitForTitle(id, background, 0), "");
   Session->Key(id, "Down");
@@ -79,10 +70,7 @@ TEST_F(TitleScreenE2e, EnterOnBeginGameShowsThePlayingPictureUntilEscape) {
   const TImage background = CodedPicture(320, 200, 1);
   // Half the size each way: the client repeats every row and column.
   const TImage playing = CodedPicture(160, 100, 2);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", playing);
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, playing);
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(WaitForTitle(id, background, 0), "");
   Session->Key(id, "Return");
@@ -101,10 +89,7 @@ class EndingKeys : public TitleScreenE2e, public ::testing::WithParamInterface<T
 
 TEST_P(EndingKeys, EndTheProgramWithStatusZero) {
   const TImage background = CodedPicture(320, 200, 1);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, CodedPicture(320, 200, 2));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(WaitForTitle(id, background, 0), "");
   for (const char* key : GetParam().Keys) Session->Key(id, key);
@@ -121,10 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TitleScreenUnderWm, OuterFrameIsPictureSizedAndCentredAndClientIsSqueezed) {
   const TImage background = CodedPicture(320, 200, 1);
   const TImage playing = CodedPicture(320, 200, 2);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", playing);
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, playing);
   ASSERT_FALSE(id.empty());
   // The frame comes from the window manager a little after mapping.
   std::string where;
@@ -155,10 +137,7 @@ TEST_F(TitleScreenUnderWm, OuterFrameIsPictureSizedAndCentredAndClientIsSqueezed
 
 TEST_F(TitleScreenUnderWm, CloseRequestEndsTheTitle) {
   const TImage background = CodedPicture(320, 200, 1);
-  WritePicture("bkg1.bmp", background);
-  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
-  StartProgram();
-  const std::string id = WaitForViewable("Form1");
+  const std::string id = StartWithPictures(background, CodedPicture(320, 200, 2));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(
       WaitForScreen(id, [&](const TImage& c) { return CheckScaledTitleFrame(c, background); }), "");
