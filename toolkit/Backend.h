@@ -23,7 +23,6 @@ struct TEvent {
   std::uint32_t WindowId = 0;
   WORD Key = 0;  // virtual-key code of a key-down
   TShiftState Shift = 0;
-  bool Repeat = false;
 };
 
 // Starts the video subsystem; throws Exception with the system's reason

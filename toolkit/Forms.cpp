@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 
@@ -16,6 +17,7 @@ TForm::TForm(TApplication* Owner, const TFormDescription& description)
       Color(description.Color),
       Owner_(Owner),
       Caption_(description.Caption) {
+  assert(!description.OldCreateOrder && "only the create order after construction exists");
   Client_.Resize(description.ClientWidth, description.ClientHeight);
   Canvas_.Brush.Color = Color;
   Canvas_.FillRect(Canvas_.ClipRect());

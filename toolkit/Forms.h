@@ -44,7 +44,8 @@ struct TFormDescription {
   std::int32_t ClientHeight = 0;
   TColor Color = clBtnFace;
   // False: the create handler runs after the whole construction chain and
-  // the destroy handler at the start of destruction.
+  // the destroy handler at the start of destruction, the only order this
+  // toolkit has.
   bool OldCreateOrder = false;
 };
 
@@ -184,7 +185,6 @@ class TApplication : public TObject {
   std::vector<std::unique_ptr<TForm>> Forms_;
   TForm* MainForm_ = nullptr;
   bool Terminated_ = false;
-  bool Started_ = false;
   bool IdleStopped_ = false;
   bool LastIdleFailed_ = false;
   std::string LastIdleError_;

@@ -144,7 +144,6 @@ bool Translate(const SDL_Event& e, TEvent& out) {
       out.WindowId = e.key.windowID;
       out.Key = vk;
       out.Shift = ShiftState(e.key.keysym.mod);
-      out.Repeat = e.key.repeat != 0;
       return true;
     }
     case SDL_WINDOWEVENT:
