@@ -294,7 +294,8 @@ std::string TApplication::ErrorBoxText(const std::string& message) {
 }
 
 std::string TApplication::TitleFromExeName(const std::string& exeName) {
-  const std::size_t slash = exeName.find_last_of('/');
+  // Windows paths use either separator.
+  const std::size_t slash = exeName.find_last_of("/\\");
   std::string name = slash == std::string::npos ? exeName : exeName.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   for (std::size_t i = 1; i < name.size(); ++i) {

@@ -1,7 +1,8 @@
-// makeicon ICON.txt OUTPUT.dib OUTPUT.png
+// makeicon ICON.txt OUTPUT.dib OUTPUT.png [OUTPUT.ico]
 // Turns the icon's text drawing into the program's "MAINICON" resource, a
 // packed bitmap of 32 x 32 pixels at 4 bits per pixel with a 16-colour table,
-// and into a 32 x 32 RGBA PNG for the desktop's icon theme.
+// into a 32 x 32 RGBA PNG for the desktop's icon theme and, when asked, into a
+// Windows icon file of the same 4-bit picture for the executable's resources.
 //
 // The text gives sixteen lines "colour INDEX CHAR RRGGBB", then a line
 // "picture" and 32 rows of 32 characters. Lines that are empty or start with
@@ -162,11 +163,45 @@ std::vector<std::uint8_t> EncodePng(const TIcon& icon) {
   return png;
 }
 
+// One 32 x 32 image at 4 bits per pixel: the packed bitmap with its height
+// doubled, as icons count it, and the transparency mask (1 for index 0)
+// after the colour pixels.
+std::vector<std::uint8_t> EncodeIco(const TIcon& icon) {
+  std::vector<std::uint8_t> image = packeddib::Encode(kSize, kSize, 4, icon.Palette, icon.Indices);
+  constexpr std::uint32_t kMaskRowBytes = ((kSize + 31) / 32) * 4;
+  constexpr std::uint32_t kColourBytes = ((kSize * 4 + 31) / 32) * 4 * kSize;
+  std::vector<std::uint8_t> patch;
+  packeddib::Put32(patch, 2 * kSize);
+  packeddib::Put32(patch, kColourBytes + kMaskRowBytes * kSize);
+  std::copy(patch.begin(), patch.begin() + 4, image.begin() + 8);  // height
+  std::copy(patch.begin() + 4, patch.end(), image.begin() + 20);   // image size
+  for (int y = kSize - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(kMaskRowBytes, 0);
+    for (int x = 0; x < kSize; ++x) {
+      if (icon.Indices[static_cast<std::size_t>(y) * kSize + x] == 0) {
+        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    }
+    image.insert(image.end(), row.begin(), row.end());
+  }
+  std::vector<std::uint8_t> ico;
+  packeddib::Put16(ico, 0);  // reserved
+  packeddib::Put16(ico, 1);  // an icon
+  packeddib::Put16(ico, 1);  // one image
+  ico.insert(ico.end(), {kSize, kSize, kColours, 0});
+  packeddib::Put16(ico, 1);  // planes
+  packeddib::Put16(ico, 4);  // bits per pixel
+  packeddib::Put32(ico, static_cast<std::uint32_t>(image.size()));
+  packeddib::Put32(ico, static_cast<std::uint32_t>(ico.size() + 4));
+  ico.insert(ico.end(), image.begin(), image.end());
+  return ico;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: makeicon ICON.txt OUTPUT.dib OUTPUT.png\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: makeicon ICON.txt OUTPUT.dib OUTPUT.png [OUTPUT.ico]\n");
     return 2;
   }
   TIcon icon;
@@ -178,6 +213,10 @@ int main(int argc, char** argv) {
   }
   if (!packeddib::WriteFile(argv[3], EncodePng(icon))) {
     std::fprintf(stderr, "makeicon: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  if (argc == 5 && !packeddib::WriteFile(argv[4], EncodeIco(icon))) {
+    std::fprintf(stderr, "makeicon: cannot write %s\n", argv[4]);
     return 1;
   }
   return 0;

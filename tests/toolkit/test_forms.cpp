@@ -151,6 +151,10 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstFullStopInLowerCase) {
       {"./x/MyGame", "Mygame"},
       {"/opt/game.d/RUN", "Run"},
       {"x", "x"},
+      {"Z:\\work\\build-win\\app\\titlescreen.exe", "titlescreen"},
+      {"C:\\Games\\My.Game\\TITLE.EXE", "Title"},
+      {"C:/Games\\mixed/Run.exe", "Run"},
+      {"D:\\game.d\\", ""},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(TApplication::TitleFromExeName(c.ExeName), c.Title) << c.ExeName;
