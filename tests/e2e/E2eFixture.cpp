@@ -59,9 +59,17 @@ void TitleScreenE2e::StartProgram() {
             env.end());
   env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                 "detect_leaks=0");
-  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
-                                       PathOf("titlescreen.log"));
+  for (const std::string& entry : ProgramEnvironment()) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(entry);
+  }
+  Program = std::make_unique<TProcess>(ProgramCommand(), env, Dir_, PathOf("titlescreen.log"));
 }
+
+std::vector<std::string> TitleScreenE2e::ProgramCommand() const { return {TITLESCREEN_EXE}; }
 
 std::string TitleScreenE2e::WaitForViewable(const std::string& name) {
   std::string id;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Pictures.h"
 #include "Process.h"
@@ -25,6 +26,10 @@ class TitleScreenE2e : public ::testing::Test {
   void WritePicture(const std::string& name, const TImage& picture);
 
   void StartProgram();
+  // How the program is started, and what its environment adds to the
+  // session's (entries NAME=value, replacing any of the same name).
+  virtual std::vector<std::string> ProgramCommand() const;
+  virtual std::vector<std::string> ProgramEnvironment() const { return {}; }
   // Writes both pictures, starts the program and returns its main window
   // once mapped (empty, with the test failed, when it never is).
   std::string StartWithPictures(const TImage& background, const TImage& playing);
