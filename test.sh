@@ -5,6 +5,9 @@
 #   ./test.sh --sanitize   the tests again under AddressSanitizer and
 #                          UndefinedBehaviorSanitizer, in build-asan/
 #   ./test.sh --ci         both, plus a short fuzzing run and a memcheck run
+# The plain and CI runs end with the Windows build and its tests under Wine
+# (scripts/test-windows.sh), which skip with the reason when the cross
+# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,11 +35,13 @@ run_suite() { # build-dir, cmake options...
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${corpus[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  # The Windows tests run in their own step, with Wine set up for them.
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE windows
 }
 
 if [ "$mode" != sanitize ]; then
   run_suite build
+  scripts/test-windows.sh build
 fi
 if [ "$mode" != plain ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

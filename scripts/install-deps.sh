@@ -5,7 +5,8 @@ set -euo pipefail
 
 build=(build-essential cmake pkg-config libsdl2-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils)
+  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64 fonts-wine)
 ci=("${test[@]}" clang libclang-rt-dev valgrind)
 
 case "${1:-build}" in

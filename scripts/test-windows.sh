@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The Windows build and its tests under Wine (CTest label windows).
+#   scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default build)
+# Cross-builds into build-win (scripts/build-windows.sh), boots one Wine
+# prefix for the run, runs the cross-built suites through one warm
+# wineserver, then the end-to-end tests of titlescreen.exe from the native
+# build (each on a copy of the prefix). Skips with the reason when the cross
+# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+native=${1:-build}
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+
+missing=()
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest")
+if [ ${#missing[@]} -gt 0 ]; then
+  reason="not found: ${missing[*]} (Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine, wine64, googletest; scripts/install-deps.sh test installs them)"
+  if [ "${TITLESCREEN_REQUIRE_WINDOWS:-0}" = 1 ]; then
+    echo "The Windows tests are required, but $reason" >&2
+    exit 1
+  fi
+  echo "Windows build and tests skipped: $reason"
+  exit 0
+fi
+
+step() { echo "== $* ($(date -u +%T))"; }
+
+start=$SECONDS
+step "Cross build"
+corpus=()
+[ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ] && corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
+scripts/build-windows.sh build-win "${corpus[@]}"
+echo "cross build: $((SECONDS - start)) s"
+
+export WINEDEBUG=-all
+# No prompts for the .NET and HTML runtimes, which the program does not use.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEARCH
+wine_dir=$root/build-win/wine
+template=$wine_dir/prefix
+suites=$wine_dir/suites
+rm -rf "$wine_dir"
+mkdir -p "$wine_dir"
+
+server_prefix=
+stop_server() {
+  if [ -n "$server_prefix" ]; then WINEPREFIX=$server_prefix wineserver -k 2>/dev/null || true; fi
+  server_prefix=
+}
+trap stop_server EXIT
+
+t=$SECONDS
+step "Wine prefix"
+# Booted once without a display; Wine's own fonts copied in (Debian's Wine
+# does not find them where they are installed), and Wine draws the Windows
+# frames itself, so that a window's outer size is what the program set.
+WINEPREFIX=$template env -u DISPLAY wineboot --init >"$wine_dir/wineboot.log" 2>&1
+cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
+WINEPREFIX=$template env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated \
+  /d N /f >>"$wine_dir/wineboot.log" 2>&1
+WINEPREFIX=$template wineserver -w
+echo "prefix: $((SECONDS - t)) s"
+
+t=$SECONDS
+step "Suites under Wine"
+cp -a "$template" "$suites"
+# One persistent server, warm before CTest starts: otherwise every test
+# waits for Wine's services, which also hold CTest's output pipe.
+server_prefix=$suites
+(
+  export WINEPREFIX=$suites
+  unset DISPLAY
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1
+  ctest --test-dir build-win -L windows -j"$jobs" --output-on-failure
+)
+stop_server
+echo "suites: $((SECONDS - t)) s"
+
+t=$SECONDS
+step "titlescreen.exe end to end"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" -j"$jobs" --target e2e_tests
+TITLESCREEN_WINDOWS_EXE=$root/build-win/app/titlescreen.exe TITLESCREEN_WINE_PREFIX=$template \
+  ctest --test-dir "$native" -L windows -j"$jobs" --output-on-failure
+echo "end to end: $((SECONDS - t)) s"
+
+rm -rf "$wine_dir"
+echo "Windows step: $((SECONDS - start)) s"
