@@ -23,6 +23,8 @@ jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
 if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
+# The end-to-end tests fail, rather than skip, when their X tools are missing.
+export TITLESCREEN_REQUIRE_E2E=1
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
@@ -40,7 +42,7 @@ run_suite() { # build-dir, cmake options...
 }
 
 if [ "$mode" != sanitize ]; then
-  run_suite build
+  run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
   scripts/test-windows.sh build
 fi
 if [ "$mode" != plain ]; then
