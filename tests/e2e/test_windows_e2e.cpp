@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Booting a copied prefix's services, on a machine busy with other tests.
+constexpr milliseconds kWineStart{60000};
+
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -57,6 +60,19 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
     if (HasFatalFailure()) return;
     Prefix_ = PathOf("wineprefix");
     CopyPrefix();
+    if (HasFatalFailure()) return;
+    // The prefix's server and Wine's services start before the program, so
+    // that no check waits for them (4 s and more on a busy machine). Their
+    // output goes to a file: they outlive the call and would hold a pipe.
+    auto env = Session->Environment();
+    env.push_back("WINEPREFIX=" + Prefix_);
+    env.push_back("WINEDEBUG=-all");
+    env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    const auto warm =
+        e2e::Run({"sh", "-c", "{ wineserver -p && wine cmd /c exit; } >\"$0\" 2>&1 </dev/null",
+                  PathOf("wine-start.log")},
+                 env, kWineStart);
+    ASSERT_TRUE(warm.Succeeded()) << "Wine did not start in the prefix " << Prefix_;
   }
 
   void TearDown() override {
