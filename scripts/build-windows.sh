@@ -47,7 +47,7 @@ if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ];
 fi
 
 # The resource tools, for this machine.
-cmake -S . -B "$out/host-tools" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_TESTS=OFF \
+cmake -S . -B "$out/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DTITLESCREEN_BENCH=OFF >/dev/null
 cmake --build "$out/host-tools" -j"$jobs" --target embed makefont makeicon makesamples
 
