@@ -7,6 +7,8 @@
 source=$1 tree=$2 generator=$3 cc=$4 cxx=$5
 if command -v dpkg-buildflags >/dev/null 2>&1; then
   eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  # CMake reads no CPPFLAGS; Debian's build tools pass them on like this.
+  export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 fi
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
