@@ -1,6 +1,7 @@
-# cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> -P CheckPackage.cmake
+# cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> [-DSTRIP=...]
+#       -P CheckPackage.cmake
 # cpack's .zip unpacks to one folder holding exactly the program, its two
-# pictures, the README and the licence.
+# pictures, the README, the licence and the news.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${WORK} WORKING_DIRECTORY ${BUILD_DIR}
@@ -16,17 +17,22 @@ if(NOT rc EQUAL 0)
 endif()
 file(GLOB_RECURSE entries RELATIVE ${WORK}/unpacked ${WORK}/unpacked/*)
 list(SORT entries)
-set(expected ${NAME}/LICENSE ${NAME}/README.md ${NAME}/bkg1.bmp ${NAME}/op00.bmp
-             ${NAME}/titlescreen.exe)
+set(expected ${NAME}/LICENSE ${NAME}/NEWS.md ${NAME}/README.md ${NAME}/bkg1.bmp
+             ${NAME}/op00.bmp ${NAME}/titlescreen.exe)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${NAME}.zip holds\n  ${entries}\nexpected\n  ${expected}")
 endif()
-foreach(pair "app/titlescreen.exe|titlescreen.exe" "samples/bkg1.bmp|bkg1.bmp"
-             "samples/op00.bmp|op00.bmp")
+# The program as built, stripped as cpack strips it.
+file(COPY ${BUILD_DIR}/app/titlescreen.exe DESTINATION ${WORK}/built)
+if(STRIP)
+  execute_process(COMMAND ${STRIP} ${WORK}/built/titlescreen.exe)
+endif()
+foreach(pair "${WORK}/built/titlescreen.exe|titlescreen.exe"
+             "${BUILD_DIR}/samples/bkg1.bmp|bkg1.bmp" "${BUILD_DIR}/samples/op00.bmp|op00.bmp")
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 built)
   list(GET files 1 packed)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${BUILD_DIR}/${built}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built}
                           ${WORK}/unpacked/${NAME}/${packed} RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
     message(FATAL_ERROR "${packed} in the package is not the build's ${built}")
