@@ -59,11 +59,26 @@ step "Wine prefix"
 # Booted once without a display; Wine's own fonts copied in (Debian's Wine
 # does not find them where they are installed), and Wine draws the Windows
 # frames itself, so that a window's outer size is what the program set.
-WINEPREFIX=$template env -u DISPLAY wineboot --init >"$wine_dir/wineboot.log" 2>&1
-cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
-WINEPREFIX=$template env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated \
-  /d N /f >>"$wine_dir/wineboot.log" 2>&1
+prefix_run() { WINEPREFIX=$template env -u DISPLAY "$@" >>"$wine_dir/wineboot.log" 2>&1; }
+prefix_run wineboot --init
 WINEPREFIX=$template wineserver -w
+cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
+# A busy machine has seen the first start after the boot fail to load
+# kernel32.dll; a second try after the server has gone works.
+decorated=0
+for _ in 1 2 3; do
+  if prefix_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f; then
+    decorated=1
+    break
+  fi
+  WINEPREFIX=$template wineserver -w
+done
+WINEPREFIX=$template wineserver -w
+if [ $decorated = 0 ] || ! grep -q '"Decorated"="N"' "$template/user.reg"; then
+  cat "$wine_dir/wineboot.log" >&2
+  echo "The Wine prefix could not be set up" >&2
+  exit 1
+fi
 echo "prefix: $((SECONDS - t)) s"
 
 t=$SECONDS

@@ -1,5 +1,4 @@
-# cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> [-DSTRIP=...]
-#       -P CheckPackage.cmake
+# cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> -P CheckPackage.cmake
 # cpack's .zip unpacks to one folder holding exactly the program, its two
 # pictures, the README, the licence and the news.
 file(REMOVE_RECURSE ${WORK})
@@ -22,12 +21,7 @@ set(expected ${NAME}/LICENSE ${NAME}/NEWS.md ${NAME}/README.md ${NAME}/bkg1.bmp
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${NAME}.zip holds\n  ${entries}\nexpected\n  ${expected}")
 endif()
-# The program as built, stripped as cpack strips it.
-file(COPY ${BUILD_DIR}/app/titlescreen.exe DESTINATION ${WORK}/built)
-if(STRIP)
-  execute_process(COMMAND ${STRIP} ${WORK}/built/titlescreen.exe)
-endif()
-foreach(pair "${WORK}/built/titlescreen.exe|titlescreen.exe"
+foreach(pair "${BUILD_DIR}/app/titlescreen.exe|titlescreen.exe"
              "${BUILD_DIR}/samples/bkg1.bmp|bkg1.bmp" "${BUILD_DIR}/samples/op00.bmp|op00.bmp")
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 built)
