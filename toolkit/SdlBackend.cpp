@@ -1,5 +1,5 @@
 // The one file that talks to SDL: windows, events, presenting and the
-// message box.
+// message box. Game controllers are SdlGamepads.cpp's, behind this file.
 #include <SDL.h>
 
 #include <atomic>
@@ -8,6 +8,7 @@
 
 #include "Backend.h"
 #include "Errors.h"
+#include "SdlGamepads.h"
 
 namespace backend {
 
@@ -15,6 +16,7 @@ namespace {
 
 std::atomic<long> gLiveObjects{0};
 bool gStarted = false;
+std::unique_ptr<TGamepads> gGamepads;  // while the controller subsystem runs
 
 // How long a newly shown window waits for the window manager's frame.
 constexpr Uint32 kFrameWaitMs = 250;
@@ -128,6 +130,23 @@ Uint16 SdlMod(TShiftState s) {
   return mod;
 }
 
+// A controller's key-down goes where typed keys go: to the window with the
+// keyboard focus, or with none to the main form.
+void PadKeyDown(WORD key, TEvent& out) {
+  out = TEvent{};
+  out.Kind = TEventKind::KeyDown;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  out.WindowId = focus ? SDL_GetWindowID(focus) : 0;
+  out.Key = key;
+}
+
+bool DueRepeat(TEvent& out) {
+  WORD key = 0;
+  if (!gGamepads || !gGamepads->DueRepeat(key)) return false;
+  PadKeyDown(key, out);
+  return true;
+}
+
 // Turns an SDL event into a toolkit event; false for events the toolkit
 // does not deliver.
 bool Translate(const SDL_Event& e, TEvent& out) {
@@ -159,8 +178,12 @@ bool Translate(const SDL_Event& e, TEvent& out) {
         default:
           return false;
       }
-    default:
-      return false;
+    default: {
+      WORD key = 0;
+      if (!gGamepads || !gGamepads->Translate(e, key)) return false;
+      PadKeyDown(key, out);
+      return true;
+    }
   }
 }
 
@@ -192,13 +215,21 @@ void Start() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("No available video device");
   }
+  // A is the south face button on every pad, whatever its label says.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // Controllers are optional: without them the keyboard still works.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gGamepads = std::make_unique<TGamepads>();
   gStarted = true;
 }
 
 void Stop() {
+  // The reverse of Start; subsystems that others started keep running.
   if (!gStarted) return;
+  if (gGamepads) {
+    gGamepads.reset();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
   gStarted = false;
 }
 
@@ -309,14 +340,21 @@ bool PollEvent(TEvent& event) {
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
   }
-  return false;
+  return DueRepeat(event);
 }
 
 void WaitEvent(TEvent& event) {
   if (!gStarted) return;
   SDL_Event e;
-  while (SDL_WaitEvent(&e)) {
-    if (Translate(e, event)) return;
+  for (;;) {
+    if (DueRepeat(event)) return;
+    // Only a held controller button bounds the wait: at its next repeat.
+    const int timeout = gGamepads ? gGamepads->MsToNextRepeat() : -1;
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+      if (Translate(e, event)) return;
+    } else if (timeout < 0) {
+      break;
+    }
   }
   event = TEvent{};
 }
