@@ -9,6 +9,7 @@ namespace {
 // Repeat sources beside the buttons: the left stick's two directions.
 constexpr int kStickUp = SDL_CONTROLLER_BUTTON_MAX;
 constexpr int kStickDown = SDL_CONTROLLER_BUTTON_MAX + 1;
+static_assert(SDL_CONTROLLER_BUTTON_MAX <= 32, "a pad's buttons are one bit each of a Uint32");
 
 WORD ButtonKey(int button) {
   switch (button) {
@@ -47,13 +48,23 @@ bool TGamepads::Translate(const SDL_Event& e, WORD& key) {
       Close(e.cdevice.which);
       return false;
     case SDL_CONTROLLERBUTTONDOWN: {
+      // SDL 2.26 reports each button twice once its controller subsystem
+      // has been started again while the joystick subsystem kept running:
+      // a button already down is not pressed again.
+      TPad* pad = Find(e.cbutton.which);
+      if (!pad || e.cbutton.button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+      const Uint32 bit = 1u << e.cbutton.button;
+      if (pad->Buttons & bit) return false;
+      pad->Buttons |= bit;
       const WORD vk = ButtonKey(e.cbutton.button);
-      if (vk == 0 || !Find(e.cbutton.which)) return false;
-      Press(e.cbutton.which, e.cbutton.button, vk);
+      if (vk == 0) return false;
+      Press(pad->Id, e.cbutton.button, vk);
       key = vk;
       return true;
     }
     case SDL_CONTROLLERBUTTONUP:
+      if (TPad* pad = Find(e.cbutton.which); pad && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+        pad->Buttons &= ~(1u << e.cbutton.button);
       Release(e.cbutton.which, e.cbutton.button);
       return false;
     case SDL_CONTROLLERAXISMOTION: {
@@ -115,7 +126,7 @@ void TGamepads::Open(int deviceIndex) {
   if (!controller) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get()));
   if (id < 0 || Find(id)) return;
-  Pads_.push_back(TPad{id, std::move(controller), 0});
+  Pads_.push_back(TPad{id, std::move(controller), 0, 0});
 }
 
 void TGamepads::Close(SDL_JoystickID id) {

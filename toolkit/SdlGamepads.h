@@ -62,7 +62,8 @@ class TGamepads {
   struct TPad {
     SDL_JoystickID Id;
     std::unique_ptr<SDL_GameController, TCloser> Controller;
-    int StickY;  // -1 pressed up, 0 let go, 1 pressed down
+    int StickY;      // -1 pressed up, 0 let go, 1 pressed down
+    Uint32 Buttons;  // one bit for each button down
   };
   // What repeats: one button of one controller, or its stick's direction.
   struct TRepeat {
