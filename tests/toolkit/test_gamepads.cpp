@@ -175,21 +175,23 @@ class TWatchdog {
 };
 
 TEST_F(GamepadBackend, AWaitWakesForTheRepeatOfAHeldButtonAndNotAfterItsRelease) {
+  const Uint64 pressed = SDL_GetTicks64();
   Pad_->Button(SDL_CONTROLLER_BUTTON_A, true);
   backend::TEvent event;
   backend::WaitEvent(event);
   EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown);
   EXPECT_EQ(event.Key, VK_RETURN);
-  const Uint64 pressed = SDL_GetTicks64();
   {
     TWatchdog watchdog(3000);
     backend::WaitEvent(event);
   }
   EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown) << "the wait did not wake for the repeat";
   EXPECT_EQ(event.Key, VK_RETURN);
-  EXPECT_GE(SDL_GetTicks64() - pressed, TGamepads::kRepeatDelayMs - 50);
+  EXPECT_GE(SDL_GetTicks64() - pressed, TGamepads::kRepeatDelayMs);
 
+  // The release read first: a slow test may have let another repeat fall due.
   Pad_->Button(SDL_CONTROLLER_BUTTON_A, false);
+  PolledKeys();
   {
     TWatchdog watchdog(800);
     backend::WaitEvent(event);
