@@ -33,6 +33,8 @@ std::unique_ptr<TGamepads> gGamepads;  // while the controller subsystem runs
 constexpr Uint32 kFrameWatchMs = 5000;
 // How often a wait for messages looks again while a frame may come.
 constexpr int kFrameWatchStepMs = 5;
+// How often a wait for messages looks at the controllers while one is open.
+constexpr int kPadLookMs = 8;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
 
@@ -311,12 +313,10 @@ bool EventPending() {
 bool WaitForInput(int ms) {
   const int repeat = gGamepads ? gGamepads->MsToNextRepeat() : -1;
   if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
-  // The window system's connection tells nothing of controllers; with one
-  // open, SDL's own wait reads them while it waits.
-  const bool pads = gGamepads && gGamepads->OpenCount() > 0;
-  if (!pads && !gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) {
-    return true;
-  }
+  // The window system's connection tells nothing of controllers: with one
+  // open the wait ends now and then, and the caller's next poll reads them.
+  if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+  if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
   SDL_Event e;
   TEvent event;
   if (SDL_WaitEventTimeout(&e, ms)) {
