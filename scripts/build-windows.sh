@@ -25,9 +25,10 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
 # SDL2: fetched, configured and installed once; the stamp names what was built.
+# Video, events and game controllers (the virtual ones for the tests need
+# HIDAPI); no sound, haptics, sensors, Vulkan or power.
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
-  -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_VULKAN=OFF
-  -DSDL_POWER=OFF)
+  -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF)
 sdl=$out/sdl2
 stamp="$(cat "$toolchain") ${sdl_options[*]}"
 if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
