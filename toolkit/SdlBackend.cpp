@@ -184,7 +184,6 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           NeedWholeClient(FindWindow(e.window.windowID));
           out.Kind = TEventKind::Expose;
           return true;
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // What the window showed may be gone: the next present sends all.
