@@ -26,10 +26,8 @@ class TitleScreenE2e : public ::testing::Test {
   void WritePicture(const std::string& name, const TImage& picture);
 
   void StartProgram();
-  // How the program is started, and what its environment adds to the
-  // session's (entries NAME=value, replacing any of the same name).
+  // How the program is started.
   virtual std::vector<std::string> ProgramCommand() const;
-  virtual std::vector<std::string> ProgramEnvironment() const { return {}; }
   // Writes both pictures, starts the program and returns its main window
   // once mapped (empty, with the test failed, when it never is).
   std::string StartWithPictures(const TImage& background, const TImage& playing);
@@ -48,6 +46,8 @@ class TitleScreenE2e : public ::testing::Test {
 
   std::unique_ptr<TXSession> Session;
   std::unique_ptr<TProcess> Program;
+  // Variables set for the program on top of the session's (NAME=value).
+  std::vector<std::string> ProgramEnvironment;
 
  private:
   std::string Dir_;

@@ -73,6 +73,8 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
                   PathOf("wine-start.log")},
                  env, kWineStart);
     ASSERT_TRUE(warm.Succeeded()) << "Wine did not start in the prefix " << Prefix_;
+    ProgramEnvironment = {"WINEPREFIX=" + Prefix_, "WINEDEBUG=-all",
+                          "WINEDLLOVERRIDES=mscoree,mshtml="};
   }
 
   void TearDown() override {
@@ -85,9 +87,6 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
   }
 
   std::vector<std::string> ProgramCommand() const override { return {"wine", Exe_}; }
-  std::vector<std::string> ProgramEnvironment() const override {
-    return {"WINEPREFIX=" + Prefix_, "WINEDEBUG=" + WineDebug, "WINEDLLOVERRIDES=mscoree,mshtml="};
-  }
 
   // The outer frame's geometry once it is mapped, the screenshot of it, and
   // where the client area lies in that screenshot.
@@ -203,8 +202,6 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
     return static_cast<int>((v - 12) / 16 + 0.5 + 16) - 16;
   }
 
-  std::string WineDebug = "-all";
-
  private:
   // Hard links for the prefix's files, which Wine only reads; real copies
   // of the registry, which its server rewrites.
@@ -315,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowsEndingKeys,
 
 TEST_F(WindowsTitleScreen, MissingBackgroundShowsTheErrorBoxThenTheEmptyWindow) {
   // Wine's window trace names the box's controls with their texts and styles.
-  WineDebug = "+win";
+  ProgramEnvironment.push_back("WINEDEBUG=+win");
   WritePicture("op00.bmp", CodedPicture(320, 200, 2));
   StartProgram();
   const std::string box = WaitForViewable("titlescreen");
