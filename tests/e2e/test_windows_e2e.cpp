@@ -68,11 +68,21 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
     env.push_back("WINEPREFIX=" + Prefix_);
     env.push_back("WINEDEBUG=-all");
     env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
-    const auto warm =
-        e2e::Run({"sh", "-c", "{ wineserver -p && wine cmd /c exit; } >\"$0\" 2>&1 </dev/null",
+    auto warm = [&] {
+      return e2e::Run(
+                 {"sh", "-c", "{ wineserver -p && wine cmd /c exit; } >>\"$0\" 2>&1 </dev/null",
                   PathOf("wine-start.log")},
-                 env, kWineStart);
-    ASSERT_TRUE(warm.Succeeded()) << "Wine did not start in the prefix " << Prefix_;
+                 env, kWineStart)
+          .Succeeded();
+    };
+    // Once in a while the first start on a busy machine cannot load
+    // kernel32.dll; the next, with a new server, can.
+    bool started = warm();
+    if (!started) {
+      e2e::Run({"wineserver", "-k"}, env, kPatience);
+      started = warm();
+    }
+    ASSERT_TRUE(started) << "Wine did not start in the prefix " << Prefix_;
     ProgramEnvironment = {"WINEPREFIX=" + Prefix_, "WINEDEBUG=-all",
                           "WINEDLLOVERRIDES=mscoree,mshtml="};
   }
