@@ -410,9 +410,13 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 #if !defined(_WIN32)
-  // A GL driver would otherwise keep a shader cache on disk; the program
-  // writes no files. This process only, before any driver loads.
+  // For the renderer, where there is one, in this process only and before
+  // any GL driver loads: a driver would otherwise keep a shader cache on
+  // disk, and the program writes no files; and Mesa's software rasterizer
+  // would start a thread per core to draw one texture a frame, where its
+  // own thread costs half as much (unless someone chose otherwise).
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("LP_NUM_THREADS", "0", 0);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
   // With no display SDL falls back to drivers that show nothing; a window
