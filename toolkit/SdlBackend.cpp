@@ -26,10 +26,13 @@ std::atomic<long> gPresents{0};
 bool gStarted = false;
 
 // How long after showing a window the backend looks for the frame that a
-// window manager reports; without one, none ever comes.
-constexpr Uint32 kFrameWatchMs = 5000;
-// How often a wait for messages looks again while a frame may come.
-constexpr int kFrameWatchStepMs = 5;
+// window manager reports (a busy one may take seconds); without a window
+// manager none ever comes.
+constexpr Uint32 kFrameWatchMs = 60000;
+// How often a wait for messages looks again while a frame may come, where
+// the window system's own wait (which the frame's arrival ends) is not to
+// be had.
+constexpr int kFrameWatchStepMs = 10;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
 
@@ -285,6 +288,9 @@ bool EventPending() {
 // when waiting failed.
 bool WaitForInput(int ms) {
   if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
+  // SDL learns of a frame while it pumps, with no event of its own: look
+  // again shortly while one may still come.
+  if (WatchingFrames()) ms = ms < 0 ? kFrameWatchStepMs : std::min(ms, kFrameWatchStepMs);
   SDL_Event e;
   TEvent event;
   if (SDL_WaitEventTimeout(&e, ms)) {
@@ -602,9 +608,7 @@ void WaitEvent(TEvent& event) {
   if (!gStarted) return;
   for (;;) {
     if (NextEvent(event)) return;
-    // A frame that SDL learns of while pumping brings no event of its
-    // own: look again shortly while one may still come.
-    if (!WaitForInput(WatchingFrames() ? kFrameWatchStepMs : -1)) break;
+    if (!WaitForInput(-1)) break;
   }
   event = TEvent{};
 }
