@@ -126,10 +126,17 @@ bool KnownHeaderSize(uint32_t size) {
   }
 }
 
-// info: the info header at data + infoOffset. pixelOffset: where the pixels
-// start as the file header says, or 0 for a packed DIB, whose pixels follow
-// the colour table.
-TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t pixelOffset) {
+// What the info header at data + infoOffset says, checked against the
+// header's own bytes; the colour table and the pixels are not looked at.
+struct THeader {
+  TLayout Layout;  // without palette and pixels
+  uint32_t HeaderSize = 0;
+  bool Core = false;
+  uint32_t ColorsUsed = 0;
+  size_t MaskBytes = 0;  // masks stored after a 40-byte header
+};
+
+THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
   if (size < infoOffset + 4) Refuse();
   const uint8_t* info = data + infoOffset;
   const uint32_t headerSize = Read32(info);
@@ -171,7 +178,7 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   layout.Height = static_cast<int32_t>(height);
 
   const unsigned bits = layout.BitCount;
-  size_t maskBytes = 0;  // masks stored after a 40-byte header
+  size_t maskBytes = 0;
   switch (compression) {
     case kBiRgb:
       if (bits == 1 || bits == 2 || bits == 4 || bits == 8) {
@@ -230,6 +237,39 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   const bool rle = layout.Encoding == TEncoding::Rle4 || layout.Encoding == TEncoding::Rle8 ||
                    layout.Encoding == TEncoding::Rle24;
   if (rle && layout.TopDown) Refuse();
+  return THeader{layout, headerSize, core, colorsUsed, maskBytes};
+}
+
+// The most pixel data a decoder of layout can read. Uncompressed rows are
+// exactly that long. A run-length stream costs at most 4 bytes for every
+// pixel it covers or skips along a row (a one-pixel run of RLE24, a delta of
+// one column), at most 4 for every row it leaves (an end of line, a delta
+// downward) and 2 for its end; only deltas that move nowhere could make it
+// longer, and no encoder writes those.
+uint64_t MaxPixelBytes(const TLayout& layout) {
+  const uint64_t w = static_cast<uint64_t>(layout.Width);
+  const uint64_t h = static_cast<uint64_t>(layout.Height);
+  switch (layout.Encoding) {
+    case TEncoding::Rle4:
+    case TEncoding::Rle8:
+    case TEncoding::Rle24:
+      return 4 * w * h + 4 * h + 2;
+    default:
+      return (w * layout.BitCount + 31) / 32 * 4 * h;
+  }
+}
+
+// info: the info header at data + infoOffset. pixelOffset: where the pixels
+// start as the file header says, or 0 for a packed DIB, whose pixels follow
+// the colour table.
+TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t pixelOffset) {
+  const THeader header = ReadHeader(data, size, infoOffset);
+  TLayout layout = header.Layout;
+  const unsigned bits = layout.BitCount;
+  const bool core = header.Core;
+  const uint32_t colorsUsed = header.ColorsUsed;
+  const uint32_t headerSize = header.HeaderSize;
+  const size_t maskBytes = header.MaskBytes;
 
   // The colour table: biClrUsed entries, which must lie inside the data; when
   // that is zero (always for core headers), 2^bits for an indexed picture and
@@ -453,6 +493,19 @@ TDecodedImage DecodeBmpFile(const std::uint8_t* data, std::size_t size) {
   // Zero would mean "after the colour table" to ReadLayout; a file must say.
   if (pixelOffset == 0) Refuse();
   return Decode(ReadLayout(data, size, kFileHeaderSize, pixelOffset));
+}
+
+std::uint64_t BmpFileExtent(const std::uint8_t* head, std::size_t size) {
+  if (head == nullptr || size < kFileHeaderSize || head[0] != 'B' || head[1] != 'M') Refuse();
+  const uint32_t pixelOffset = Read32(head + 10);
+  if (pixelOffset == 0) Refuse();
+  const THeader header = ReadHeader(head, size, kFileHeaderSize);
+  // A declared colour table must lie inside the file even where the pixels
+  // start before its end.
+  const uint64_t entrySize = header.Core ? 3 : 4;
+  const uint64_t tableEnd = kFileHeaderSize + uint64_t{header.HeaderSize} + header.MaskBytes +
+                            uint64_t{header.ColorsUsed} * entrySize;
+  return std::max(uint64_t{pixelOffset} + MaxPixelBytes(header.Layout), tableEnd);
 }
 
 TDecodedImage DecodePackedDib(const std::uint8_t* data, std::size_t size) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "BmpCodec.h"
+#include "BmpFile.h"
 #include "Errors.h"
 #include "Resources.h"
 
@@ -407,25 +407,7 @@ void TBitmap::TakeImage(std::int32_t width, std::int32_t height, std::vector<TCo
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) throw EFOpenError(fileName);
-  // Nothing this decoder accepts needs more than the largest picture plus
-  // its headers and palette; the rest of a longer file is never read.
-  constexpr std::size_t kMaxFileBytes = kMaxDecodedBytes + (std::size_t{1} << 20);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  bool failed = false;
-  while (bytes.size() < kMaxFileBytes) {
-    const std::size_t want = std::min(sizeof chunk, kMaxFileBytes - bytes.size());
-    const std::size_t got = std::fread(chunk, 1, want, f);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < want) {
-      failed = std::ferror(f) != 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  if (failed) throw EFOpenError(fileName);
+  const std::vector<std::uint8_t> bytes = ReadBmpFile(fileName);
   TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
   TakeImage(image.Width, image.Height, std::move(image.Pixels));
 }
