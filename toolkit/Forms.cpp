@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 #include "Backend.h"
 #include "Errors.h"
@@ -278,6 +279,12 @@ void TApplication::PresentForms() {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  // A failed allocation anywhere is told in the toolkit's words, not the
+  // library's.
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+    ShowException(EOutOfMemory());
+    return;
+  }
   if (OnException) {
     OnException(this, e);
     return;

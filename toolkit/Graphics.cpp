@@ -132,8 +132,9 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
     width = height = 0;
   }
   if (width == Width && height == Height) return;
-  std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                             clBlack);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count > Pixels.max_size()) throw EOutOfMemory();
+  std::vector<TColor> pixels(count, clBlack);
   const std::int32_t keepW = std::min(width, Width);
   const std::int32_t keepH = std::min(height, Height);
   for (std::int32_t y = 0; y < keepH; ++y) {
