@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -309,6 +310,7 @@ TDecodedImage BlackPicture(const TLayout& layout) {
 
 // Row y of the picture as stored, 0 being the first row in the data.
 TColor* OutputRow(TDecodedImage& image, const TLayout& layout, int64_t y) {
+  assert(y >= 0 && y < layout.Height);
   const int64_t row = layout.TopDown ? y : layout.Height - 1 - y;
   return image.Pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(layout.Width);
 }

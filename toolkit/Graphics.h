@@ -2,6 +2,7 @@
 // surface, pictures and window client areas alike.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -26,8 +27,13 @@ struct TSurface {
   std::uint64_t CopyOf = 0;
   std::int32_t ChangedX0 = 0, ChangedY0 = 0, ChangedX1 = 0, ChangedY1 = 0;
 
-  TColor* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width; }
+  // y is a row of the surface.
+  TColor* Row(std::int32_t y) {
+    assert(y >= 0 && y < Height);
+    return Pixels.data() + static_cast<std::size_t>(y) * Width;
+  }
   const TColor* Row(std::int32_t y) const {
+    assert(y >= 0 && y < Height);
     return Pixels.data() + static_cast<std::size_t>(y) * Width;
   }
   // Resizes, keeping the pixels that both sizes share; new pixels are black.
@@ -151,8 +157,9 @@ class TBitmap {
 
   TCanvas* Canvas() { return &Canvas_; }
   const TCanvas* Canvas() const { return &Canvas_; }
-  // The row may be written: it counts as changed.
+  // y is a row of the picture. The row may be written: it counts as changed.
   TColor* ScanLine(std::int32_t y) {
+    assert(y >= 0 && y < Surface_.Height);
     Surface_.Touch(0, y, Surface_.Width, y + 1);
     return Surface_.Row(y);
   }
