@@ -1,13 +1,14 @@
 // The pictures the program is given: start-up failures reported in the
 // error box before the window opens, and bitmap layouts shown exactly.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "E2eFixture.h"
 
 namespace e2e {
 namespace {
 
-enum class TFile { Good, Missing, NotBitmap, Empty, Truncated };
+enum class TFile { Good, Missing, NotBitmap, Empty, Truncated, Fifo, LinkToDevZero };
 
 struct TStartupFailure {
   const char* Name;
@@ -37,6 +38,12 @@ class StartupFailure : public TitleScreenE2e,
       case TFile::Truncated:
         bytes.resize(bytes.size() / 2);  // headers whole, half the rows gone
         break;
+      case TFile::Fifo:  // opening it for reading would wait for a writer
+        ASSERT_EQ(mkfifo(PathOf(name).c_str(), 0600), 0);
+        return;
+      case TFile::LinkToDevZero:  // endless
+        ASSERT_EQ(symlink("/dev/zero", PathOf(name).c_str()), 0);
+        return;
     }
     WriteBytes(PathOf(name), bytes);
   }
@@ -83,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TStartupFailure{"BackgroundNotABitmap", TFile::NotBitmap, TFile::Good},
                       TStartupFailure{"BackgroundEmpty", TFile::Empty, TFile::Good},
                       TStartupFailure{"BackgroundTruncated", TFile::Truncated, TFile::Good},
+                      TStartupFailure{"BackgroundAFifo", TFile::Fifo, TFile::Good},
+                      TStartupFailure{"BackgroundALinkToDevZero", TFile::LinkToDevZero,
+                                      TFile::Good},
+                      TStartupFailure{"PlayingPictureAFifo", TFile::Good, TFile::Fifo},
                       TStartupFailure{"PlayingPictureMissing", TFile::Good, TFile::Missing},
                       TStartupFailure{"PlayingPictureNotABitmap", TFile::Good, TFile::NotBitmap}),
     [](const auto& info) { return std::string(info.param.Name); });
