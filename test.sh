@@ -20,6 +20,9 @@ jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
 if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
+# The end-to-end and packaging tests fail, rather than skip, when their
+# tools are missing.
+export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_PACKAGING=1
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
@@ -36,7 +39,7 @@ run_suite() { # build-dir, cmake options...
 }
 
 if [ "$mode" != sanitize ]; then
-  run_suite build
+  run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
 fi
 if [ "$mode" != plain ]; then
   # tests/lsan.supp: what system libraries leave behind on a real X server.
