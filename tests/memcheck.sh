@@ -57,16 +57,9 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/nu
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=:$(cat "$work/display")
-# Mesa's software driver is loaded from the start: the display's close would
-# unload it before the leak check, and what it keeps for the process would
-# then show as lost from frames nobody can name.
-preload=
-libc=$(ldd "$program" | awk '$1 ~ /^libc\.so/ { print $3 }')
-driver="$(dirname "$libc")/dri/swrast_dri.so"
-[ -f "$driver" ] && preload=$driver
 status=0
 (cd "$work" && exec env DISPLAY="$display" HOME="$work" XDG_CACHE_HOME="$work" \
-  LD_PRELOAD="$preload" SDL_AUDIODRIVER=dummy "${memcheck[@]}" \
+  SDL_AUDIODRIVER=dummy "${memcheck[@]}" \
   --log-file="$log" "$program") &
 pid=$!
 window=$(DISPLAY="$display" timeout 120 xdotool search --sync --onlyvisible --name '^Form1$' |

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,22 +56,6 @@ std::string TitleScreenE2e::StartWithPictures(const TImage& background, const TI
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The file of a loaded library whose path contains part, as the process's
-// map lists it; empty when none is loaded.
-std::string LoadedLibrary(const std::string& part) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    const std::size_t slash = line.find('/');
-    if (slash != std::string::npos && line.find(part, slash) != std::string::npos) {
-      return line.substr(slash);
-    }
-  }
-  return "";
-}
-#endif
-
 // name=value set in env, or value appended to a colon-separated list that is
 // already there.
 void AddOption(std::vector<std::string>& env, const std::string& name, const std::string& value) {
@@ -90,20 +73,9 @@ void AddOption(std::vector<std::string>& env, const std::string& name, const std
 void TitleScreenE2e::StartProgram() {
   auto env = Session->Environment();
   // The sanitizer build's leak check reports our leaks only: the blocks that
-  // the system libraries keep for the whole process are suppressed.
+  // system libraries keep for the whole process (tests/lsan.supp) are
+  // suppressed.
   AddOption(env, "LSAN_OPTIONS", "suppressions=" TITLESCREEN_LSAN_SUPPRESSIONS);
-#if defined(__SANITIZE_ADDRESS__)
-  // Mesa's software driver leaves memory reachable only from its own data,
-  // and the display's close unloads it before the leak check runs, when its
-  // blocks can no longer be told from ours; loaded from the start (after the
-  // sanitizer's runtime, which must come first) it stays until the end.
-  const std::string runtime = LoadedLibrary("/libasan.so");
-  const std::string libc = LoadedLibrary("/libc.so");
-  const std::string driver = libc.substr(0, libc.rfind('/') + 1) + "dri/swrast_dri.so";
-  if (!runtime.empty() && std::filesystem::exists(driver)) {
-    AddOption(env, "LD_PRELOAD", runtime + ":" + driver);
-  }
-#endif
   Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
                                        PathOf("titlescreen.log"));
 }
