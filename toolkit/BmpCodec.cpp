@@ -134,7 +134,8 @@ struct THeader {
   uint32_t HeaderSize = 0;
   bool Core = false;
   uint32_t ColorsUsed = 0;
-  size_t MaskBytes = 0;  // masks stored after a 40-byte header
+  uint32_t ImageSize = 0;  // the pixel data's size as the header gives it, or 0
+  size_t MaskBytes = 0;    // masks stored after a 40-byte header
 };
 
 THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
@@ -151,6 +152,7 @@ THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
   uint32_t planes = 0;
   uint32_t compression = kBiRgb;
   uint32_t colorsUsed = 0;
+  uint32_t imageSize = 0;
   if (core) {
     width = Read16(info + 4);
     height = Read16(info + 6);
@@ -163,6 +165,7 @@ THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
     layout.BitCount = Read16(info + 14);
     if (headerSize >= 40) {
       compression = Read32(info + 16);
+      imageSize = Read32(info + 20);
       colorsUsed = Read32(info + 32);
     }
   }
@@ -238,23 +241,25 @@ THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
   const bool rle = layout.Encoding == TEncoding::Rle4 || layout.Encoding == TEncoding::Rle8 ||
                    layout.Encoding == TEncoding::Rle24;
   if (rle && layout.TopDown) Refuse();
-  return THeader{layout, headerSize, core, colorsUsed, maskBytes};
+  return THeader{layout, headerSize, core, colorsUsed, imageSize, maskBytes};
 }
 
-// The most pixel data a decoder of layout can read. Uncompressed rows are
+// The most pixel data a decoder of header can read. Uncompressed rows are
 // exactly that long. A run-length stream costs at most 4 bytes for every
 // pixel it covers or skips along a row (a one-pixel run of RLE24, a delta of
 // one column), at most 4 for every row it leaves (an end of line, a delta
-// downward) and 2 for its end; only deltas that move nowhere could make it
-// longer, and no encoder writes those.
-uint64_t MaxPixelBytes(const TLayout& layout) {
+// downward) and 2 for its end; only deltas that move nowhere make it longer,
+// and a stream that has them is read as far as the header's own image size
+// says.
+uint64_t MaxPixelBytes(const THeader& header) {
+  const TLayout& layout = header.Layout;
   const uint64_t w = static_cast<uint64_t>(layout.Width);
   const uint64_t h = static_cast<uint64_t>(layout.Height);
   switch (layout.Encoding) {
     case TEncoding::Rle4:
     case TEncoding::Rle8:
     case TEncoding::Rle24:
-      return 4 * w * h + 4 * h + 2;
+      return std::max<uint64_t>(4 * w * h + 4 * h + 2, header.ImageSize);
     default:
       return (w * layout.BitCount + 31) / 32 * 4 * h;
   }
@@ -507,7 +512,7 @@ std::uint64_t BmpFileExtent(const std::uint8_t* head, std::size_t size) {
   const uint64_t entrySize = header.Core ? 3 : 4;
   const uint64_t tableEnd = kFileHeaderSize + uint64_t{header.HeaderSize} + header.MaskBytes +
                             uint64_t{header.ColorsUsed} * entrySize;
-  return std::max(uint64_t{pixelOffset} + MaxPixelBytes(header.Layout), tableEnd);
+  return std::max(uint64_t{pixelOffset} + MaxPixelBytes(header), tableEnd);
 }
 
 TDecodedImage DecodePackedDib(const std::uint8_t* data, std::size_t size) {

@@ -39,8 +39,9 @@ constexpr std::size_t kBmpHeadBytes = 14 + 124 + 16;
 // head: the first kBmpHeadBytes of a BMP file, or all of a shorter one. Returns
 // how many bytes from the start of the file DecodeBmpFile can read at most:
 // the pixel offset plus the longest pixel data the info header allows (for a
-// run-length stream, one that no sensible encoder exceeds), or the end of a
-// declared colour table when that is further. The file size in the header is
+// run-length stream, one that no sensible encoder exceeds, or the image size
+// the header gives when that is larger), or the end of a declared colour
+// table when that is further. The file size in the header is
 // not trusted. Throws EInvalidGraphic when the headers already refuse the
 // file.
 std::uint64_t BmpFileExtent(const std::uint8_t* head, std::size_t size);
