@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The title screen under valgrind's memcheck: a short headless session
-# (start-up, frames, the keys, the playing state, shutdown and the failed
-# start-ups), then the real program on a virtual X server from start to
-# Escape. Ends non-zero on an invalid access, a use of uninitialised memory or
-# a definite leak. tests/valgrind.supp holds the system libraries' records.
+# (start-up, frames, the keys, a game controller, the playing state, shutdown
+# and the failed start-ups), then the real program on a virtual X server from
+# start to Escape. Ends non-zero on an invalid access, a use of uninitialised
+# memory or a definite leak. tests/valgrind.supp holds the system libraries'
+# records.
 #   tests/memcheck.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed" >
 
 filter='TitleScreen.StartsWith*:TitleScreen.UpAndDown*:TitleScreen.EnterOn*'
 filter+=':TitleScreen.TheCloseRequest*:TitleScreen.ARepaint*:*TitleScreenFailure.*'
+filter+=':TitleScreenGamepad.*'
 
 supp=(--suppressions="$PWD/tests/valgrind.supp")
 memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
