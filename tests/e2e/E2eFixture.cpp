@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,13 @@ void TitleScreenE2e::StartProgram() {
   // system libraries keep for the whole process (tests/lsan.supp) are
   // suppressed.
   AddOption(env, "LSAN_OPTIONS", "suppressions=" TITLESCREEN_LSAN_SUPPRESSIONS);
+  for (const std::string& extra : ProgramEnvironment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(extra);
+  }
   Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
                                        PathOf("titlescreen.log"));
 }
