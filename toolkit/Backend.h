@@ -48,6 +48,10 @@ void SetCaption(TWindow* window, const std::string& caption);
 // pixels: width * height colours, top row first; pure black keyed out.
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
 
+// The frame of a window not yet shown, where the window system draws it
+// itself and knows it then (Windows). False where the frame comes only once
+// the window is mapped (a window manager's, on X11), or never.
+bool FrameBeforeShowing(const TWindow* window, TBorders& borders);
 // Maps the window at once and gives its frame as far as the window system
 // knows it now (all 0 when it does not yet, or never will). A frame that a
 // window manager reports later arrives as a Frame event.

@@ -123,6 +123,16 @@ void TForm::Show() {
   } catch (const Exception&) {
     // A program without an icon shows the window system's default one.
   }
+  // Where the frame is known before the window is seen (Windows), the
+  // window is first seen at its outer size and centred by it.
+  if (backend::TBorders known; backend::FrameBeforeShowing(Window_, known)) {
+    FrameLeft_ = known.Left;
+    FrameTop_ = known.Top;
+    FrameRight_ = known.Right;
+    FrameBottom_ = known.Bottom;
+    if (OuterSizeSet_) ApplyOuterSize();
+    if (Position == poScreenCenter) Centre();
+  }
   // Shown at once; a frame that the window manager reports later comes as
   // an event, and the outer size and the centring follow it then.
   backend::TBorders frame;

@@ -549,6 +549,16 @@ void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   SDL_FreeSurface(icon);
 }
 
+bool FrameBeforeShowing(const TWindow* window, TBorders& borders) {
+  borders = TBorders{};
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0)
+    return false;
+  if (!top && !left && !bottom && !right) return false;
+  borders = TBorders{left, top, right, bottom};
+  return true;
+}
+
 void ShowWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
