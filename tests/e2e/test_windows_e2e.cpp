@@ -163,7 +163,8 @@ class WindowsTitleScreen : public TitleScreenUnderWm {
       }
       const TImage window = Session->Screenshot().Crop(g->Left, g->Top, g->Width, g->Height);
       const auto client = locate(*g, window);
-      if (!client) {
+      if (!client || client->Left + client->Width > window.Width ||
+          client->Top + client->Height > window.Height) {
         complaint = "no client area framed by Wine in a " + std::to_string(g->Width) + " x " +
                     std::to_string(g->Height) + " window";
         return false;
@@ -284,12 +285,10 @@ TEST_F(WindowsTitleScreen, EnterOnBeginGameShowsThePlayingPictureUntilEscape) {
   const TImage playing = CodedPicture(160, 100, 2);
   const std::string id = StartWithPictures(background, playing);
   ASSERT_FALSE(id.empty());
-  TShot shot;
-  ASSERT_EQ(WaitForTitle(id, background, 0, &shot), "");
+  ASSERT_EQ(WaitForTitle(id, background, 0), "");
   Session->Key(id, "Return");
-  const TRectOnShot client = shot.Client;
   ASSERT_EQ(WaitForClient(
-                id, [&](const TGeometry&, const TImage&) { return std::optional(client); },
+                id, [](const TGeometry&, const TImage& w) { return CodedClient(w); },
                 [&](const TImage& c) { return CheckStretched(c, playing); }),
             "");
   Session->Key(id, "Escape");
