@@ -48,18 +48,8 @@ std::string TitleScreenE2e::StartWithPictures(const TImage& background, const TI
 }
 
 void TitleScreenE2e::StartProgram() {
-  auto env = Session->Environment();
-  // In a sanitizer build the program keeps its address and undefined-
-  // behaviour checks, but not the leak check at exit: the D-Bus and GL
-  // libraries that SDL loads on X11 leave blocks behind that are not ours.
-  // The unit tests check our own objects for leaks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.erase(std::remove_if(env.begin(), env.end(),
-                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
-            env.end());
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "detect_leaks=0");
-  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
+  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE},
+                                       WithoutLeakCheck(Session->Environment()), Dir_,
                                        PathOf("titlescreen.log"));
 }
 

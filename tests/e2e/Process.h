@@ -14,10 +14,20 @@ namespace e2e {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long any one condition may take to come about.
+constexpr milliseconds kPatience{10000};
+
 // The test binary's own environment with the given NAME=value entries set
 // and the named variables removed.
 std::vector<std::string> MakeEnvironment(const std::vector<std::string>& set,
                                          const std::vector<std::string>& removed);
+
+// The environment for the program under test. In a sanitizer build it
+// keeps its address and undefined-behaviour checks, but not the leak check
+// at exit: the D-Bus, GL and window-system libraries that SDL loads leave
+// blocks behind that are not ours. The unit tests check our own objects
+// for leaks.
+std::vector<std::string> WithoutLeakCheck(std::vector<std::string> env);
 
 // True when an executable of this name is on the PATH.
 bool OnPath(const std::string& program);
