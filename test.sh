@@ -20,6 +20,8 @@ jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
 if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
+# The Wayland tools are installed above: a missing one is a failure here.
+export TITLESCREEN_REQUIRE_WAYLAND=1
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then

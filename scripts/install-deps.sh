@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(build-essential cmake pkg-config libsdl2-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils)
+  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils sway grim wtype zenity)
 ci=("${test[@]}" clang libclang-rt-dev valgrind)
 
 case "${1:-build}" in
