@@ -12,6 +12,7 @@ repetitions=${REPETITIONS:-5}
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
+scripts/install-deps.sh bench
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$jobs" --target titlescreen_bench
 

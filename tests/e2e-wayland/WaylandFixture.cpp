@@ -11,7 +11,7 @@ namespace e2e {
 
 bool WaylandRequired() {
   const char* v = std::getenv("TITLESCREEN_REQUIRE_WAYLAND");
-  return v && std::string(v) == "1";
+  return v && *v && std::string(v) != "0";
 }
 
 void TitleScreenWayland::SetUp() {

@@ -17,8 +17,8 @@
 
 namespace e2e {
 
-// TITLESCREEN_REQUIRE_WAYLAND=1 (./test.sh and CI set it): a missing tool
-// fails the tests instead of skipping them.
+// TITLESCREEN_REQUIRE_WAYLAND set and not 0 (./test.sh and CI set it to 1):
+// a missing tool fails the tests instead of skipping them.
 bool WaylandRequired();
 
 class TitleScreenWayland : public ::testing::Test {
