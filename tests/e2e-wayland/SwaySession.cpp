@@ -110,15 +110,42 @@ TSwaySession::TSwaySession(const std::string& workDir) {
     });
     if (!up || !Sway_->Running())
       throw std::runtime_error("sway did not come up: " + ReadFile(log));
+    HoldKeyboard(workDir);
   } catch (...) {
+    Keyboard_.reset();
     Sway_.reset();
     std::filesystem::remove_all(Runtime_);
     throw;
   }
 }
 
+void TSwaySession::HoldKeyboard(const std::string& workDir) {
+  // sway starts with no keyboard, and every wtype call brings its own and
+  // removes it when done, so the seat would gain and lose its keyboard with
+  // every key. A client must then ask for its keyboard anew before a key
+  // can reach it: a client busy for a moment loses the key, and SDL 2.26
+  // can crash when a keyboard enters with a key held before its keymap has
+  // arrived. One virtual keyboard that stays from before the program starts
+  // keeps the seat's keyboard, and with it SDL's, for the whole session;
+  // the typing calls then only switch the keymap, in order with their keys.
+  Keyboard_ = std::make_unique<TProcess>(std::vector<std::string>{"wtype", "-s", "86400000"},
+                                         ToolEnvironment(), workDir, workDir + "/wtype.log");
+  const bool held = WaitFor(kPatience, [&] {
+    if (!Keyboard_->Running()) return true;
+    const TJson inputs = ParseJson(Tool({"swaymsg", "-r", "-t", "get_inputs"}));
+    for (const auto& device : inputs.Items)
+      if (const TJson* type = device.Find("type"); type && type->String == "keyboard") return true;
+    return false;
+  });
+  if (!held || !Keyboard_->Running()) {
+    throw std::runtime_error("the held keyboard did not come: " + ReadFile(workDir + "/wtype.log"));
+  }
+}
+
 TSwaySession::~TSwaySession() {
-  // sway by its pid, then the folder that held its sockets.
+  // The held keyboard, sway by its pid, then the folder that held its
+  // sockets.
+  Keyboard_.reset();
   Sway_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(Runtime_, ignored);
@@ -173,10 +200,9 @@ TImage TSwaySession::Screenshot(const TSwayWindow& w) const {
 }
 
 void TSwaySession::Key(const std::string& key) const {
-  // Every wtype call brings a virtual keyboard of its own and removes it
-  // when done. Pressed at once, the key is often lost, and SDL 2.26 can
-  // crash when a keyboard enters with a key held before its keymap has
-  // arrived; the 50 ms pause lets the keymap and the focus settle first.
+  // With the held keyboard in place (see HoldKeyboard) the key would reach
+  // the program at once; the 50 ms pause before it lets sway switch to this
+  // call's keyboard and send its keymap first all the same.
   Tool({"wtype", "-s", "50", "-k", key});
 }
 

@@ -53,13 +53,15 @@ class TSwaySession {
   TImage Screenshot(const TSwayWindow& window) const;
 
   // Types the key (an XKB keysym name such as "Down", "Return", "KP_Enter")
-  // into the window that has the keyboard focus.
+  // into the window that has the keyboard focus. The keys of one session
+  // arrive in the order they were typed.
   void Key(const std::string& key) const;
   // The compositor's close request to the windows that match the criteria,
   // as in swaymsg '[pid=N] kill'.
   void RequestClose(const std::string& criteria) const;
 
  private:
+  void HoldKeyboard(const std::string& workDir);
   std::vector<std::string> ToolEnvironment() const;
   std::string Tool(const std::vector<std::string>& argv) const;
 
@@ -67,6 +69,7 @@ class TSwaySession {
   std::string Display_;  // "wayland-1"
   std::string IpcSocket_;
   std::unique_ptr<TProcess> Sway_;
+  std::unique_ptr<TProcess> Keyboard_;  // held for the session's whole life
 };
 
 }  // namespace e2e
