@@ -68,17 +68,18 @@ std::string MissingWaylandTools() {
     const char* Program;
     const char* Package;
   };
-  static const TTool kTools[] = {{"sway", "sway"},
-                                 {"swaymsg", "sway"},
-                                 {"grim", "grim"},
-                                 {"wtype", "wtype"},
-                                 {"setpriv", "util-linux"}};
+  static const TTool kTools[] = {
+      {"sway", "sway"}, {"swaymsg", "sway"}, {"grim", "grim"}, {"wtype", "wtype"}};
   std::string missing;
   for (const auto& tool : kTools) {
     if (!OnPath(tool.Program)) {
       missing += std::string(missing.empty() ? "" : ", ") + tool.Program + " (Debian package " +
                  tool.Package + ")";
     }
+  }
+  // start-sway.sh needs it to run sway as another user.
+  if (geteuid() == 0 && !OnPath("setpriv")) {
+    missing += std::string(missing.empty() ? "" : ", ") + "setpriv (Debian package util-linux)";
   }
   return missing;
 }
