@@ -1,5 +1,6 @@
 #include "SwaySession.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,9 +87,11 @@ std::string MissingWaylandTools() {
 
 TSwaySession::TSwaySession(const std::string& workDir) {
   // Not inside the work folder: sway may run as another user, who must be
-  // able to reach its runtime folder.
+  // able to reach its runtime folder, so TMPDIR only when anyone may pass.
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-sway-XXXXXX";
+  struct stat st;
+  const bool reachable = tmp && *tmp && stat(tmp, &st) == 0 && (st.st_mode & S_IXOTH);
+  std::string pattern = std::string(reachable ? tmp : "/tmp") + "/titlescreen-sway-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + pattern);
   Runtime_ = pattern;
   const std::string log = workDir + "/sway.log";

@@ -4,10 +4,16 @@
 #   start-sway.sh RUNTIME_DIR [WIDTHxHEIGHT]
 # RUNTIME_DIR is an empty folder of the caller's; it becomes sway's 0700
 # XDG_RUNTIME_DIR, holding the config, the Wayland socket (wayland-N) and
-# the IPC socket (sway-ipc.*.sock), which clients of any user may use when
-# they run as root. The script becomes sway (exec), so its pid is sway's:
+# the IPC socket (sway-ipc.*.sock). Clients use them as sway's user or as
+# root (XDG_RUNTIME_DIR=RUNTIME_DIR WAYLAND_DISPLAY=wayland-N, and for
+# swaymsg SWAYSOCK). The script becomes sway (exec), so its pid is sway's:
 # stop sway by that pid and then remove the folder. sway refuses to run as
-# root; then it runs as a numeric uid that no account uses.
+# root; then it runs as a numeric uid that no account uses, and the folder
+# must lie where that uid can reach it (/tmp does).
+# sway starts without a keyboard. To type into a client with wtype, hold one
+# keyboard for the whole session before the client starts (wtype -s 86400000
+# in the background): otherwise every wtype call adds and removes the seat's
+# only keyboard, and a client may lose the key or, with SDL 2.26, crash.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ]; then
