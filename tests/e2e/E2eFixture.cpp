@@ -54,8 +54,15 @@ std::string TitleScreenE2e::StartWithPictures(const TImage& background, const TI
 }
 
 void TitleScreenE2e::StartProgram() {
-  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE},
-                                       WithoutLeakCheck(Session->Environment()), Dir_,
+  auto env = WithoutLeakCheck(Session->Environment());
+  for (const std::string& extra : ProgramEnvironment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(extra);
+  }
+  Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
                                        PathOf("titlescreen.log"));
 }
 
