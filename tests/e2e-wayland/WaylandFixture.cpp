@@ -2,12 +2,33 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace e2e {
+
+namespace {
+
+// In a sanitizer build the program keeps its address and undefined-
+// behaviour checks here, but not the leak check at exit: SDL 2.26's Wayland
+// driver does not free the keyboard state (xkbcommon keymaps, states and
+// compose tables) it makes for each keymap the compositor sends, and the GL
+// driver it loads leaves blocks of its own. The X11 tests and the unit tests
+// check our objects for leaks.
+std::vector<std::string> WithoutLeakCheck(std::vector<std::string> env) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
+            env.end());
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "detect_leaks=0");
+  return env;
+}
+
+}  // namespace
 
 bool WaylandRequired() {
   const char* v = std::getenv("TITLESCREEN_REQUIRE_WAYLAND");

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,16 +98,6 @@ std::vector<std::string> MakeEnvironment(const std::vector<std::string>& set,
   }
   out.insert(out.end(), set.begin(), set.end());
   return out;
-}
-
-std::vector<std::string> WithoutLeakCheck(std::vector<std::string> env) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.erase(std::remove_if(env.begin(), env.end(),
-                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
-            env.end());
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "detect_leaks=0");
-  return env;
 }
 
 bool OnPath(const std::string& program) {

@@ -22,13 +22,6 @@ constexpr milliseconds kPatience{10000};
 std::vector<std::string> MakeEnvironment(const std::vector<std::string>& set,
                                          const std::vector<std::string>& removed);
 
-// The environment for the program under test. In a sanitizer build it
-// keeps its address and undefined-behaviour checks, but not the leak check
-// at exit: the D-Bus, GL and window-system libraries that SDL loads leave
-// blocks behind that are not ours. The unit tests check our own objects
-// for leaks.
-std::vector<std::string> WithoutLeakCheck(std::vector<std::string> env);
-
 // True when an executable of this name is on the PATH.
 bool OnPath(const std::string& program);
 
