@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ using TClock = std::chrono::steady_clock;
 
 constexpr auto kBurstGap = std::chrono::microseconds(2000);
 constexpr double kFirstFrameTimeoutSeconds = 30;
+
+// Set by SIGINT, SIGTERM and SIGHUP: the measurement ends and the program is
+// stopped on the way out.
+volatile sig_atomic_t gInterrupted = 0;
+
+void Interrupt(int) { gInterrupted = 1; }
 
 struct TOptions {
   double Seconds = 10;
@@ -131,6 +138,9 @@ class TDamageSource {
   }
 
   bool Open() {
+    // Windows come and go while they are looked at (a window manager's
+    // short-lived ones); a request about a window already gone is no fault.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display_ = XOpenDisplay(nullptr);
     if (!Display_) return Fail("cannot open the X display");
     int error = 0;
@@ -176,10 +186,11 @@ class TDamageSource {
   }
 
   // The pid in _NET_WM_PID of the window or of its nearest ancestor that has
-  // one; 0 when none has. Remembered once found.
+  // one; 0 when none has. Programs set it before they map the window, so the
+  // answer at its first damage is the answer for good.
   pid_t Owner(Window window) {
     const auto known = Owners_.find(window);
-    if (known != Owners_.end() && known->second != 0) return known->second;
+    if (known != Owners_.end()) return known->second;
     pid_t owner = 0;
     for (Window w = window; w != 0 && owner == 0;) {
       owner = WindowPid(w);
@@ -271,6 +282,11 @@ class TChild {
     Pid = fork();
     if (Pid < 0) return false;
     if (Pid == 0) {
+      // It goes with the probe, and keeps off the probe's stdout, which
+      // carries only the figures.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      signal(SIGPIPE, SIG_DFL);
+      dup2(STDERR_FILENO, STDOUT_FILENO);
       if (stderrFd >= 0) dup2(stderrFd, STDERR_FILENO);
       execvp(command[0], command.data());
       std::fprintf(stderr, "program_probe: cannot run %s\n", command[0]);
@@ -327,7 +343,7 @@ bool Pump(TSource& source, TChild& child, TClock::time_point deadline) {
   const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
   pollfd fd{source.Fd(), POLLIN, 0};
   if (poll(&fd, 1, ms > 0 ? ms : 0) > 0) source.Drain();
-  return child.Running();
+  return !gInterrupted && child.Running();
 }
 
 template <typename TSource>
@@ -360,7 +376,8 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   const auto end = from + seconds(options.Seconds);
   while (TClock::now() < end) {
     if (!Pump(source, child, end)) {
-      std::fprintf(stderr, "program_probe: %s ended early\n", options.Command[0]);
+      std::fprintf(stderr, "program_probe: %s\n",
+                   gInterrupted ? "interrupted" : "the program ended early");
       return 1;
     }
   }
@@ -398,6 +415,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  struct sigaction stop = {};
+  stop.sa_handler = Interrupt;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
   TChild child;
   if (options.Wayland) {
     int pipeFds[2];

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a set of features needs, only those missing.
-# Usage: scripts/install-deps.sh build|test|ci
+# Usage: scripts/install-deps.sh build|test|ci|bench
 set -euo pipefail
 
 build=(build-essential cmake pkg-config libsdl2-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils)
 ci=("${test[@]}" clang libclang-rt-dev valgrind)
+bench=("${build[@]}" libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox wmctrl sway)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${test[@]}") ;;
   ci) wanted=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+  bench) wanted=("${bench[@]}") ;;
+  *) echo "usage: $0 build|test|ci|bench" >&2; exit 2 ;;
 esac
 
 missing=()
