@@ -82,7 +82,10 @@ stop_pid() {
 }
 cleanup() {
   local i
-  if [ -n "$wine_prefix" ]; then WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true; fi
+  if [ -n "$wine_prefix" ]; then
+    WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$wine_prefix wineserver -w 2>/dev/null || true
+  fi
   for ((i = ${#started[@]} - 1; i >= 0; --i)); do stop_pid "${started[i]}"; done
   rm -rf "$work"
   if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
@@ -178,11 +181,14 @@ start_wine() {
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  # wineboot leaves a server that ends with its last client: replace it.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 || true
   # The wineserver of this prefix, found by the prefix in its environment.
   local pid
-  for pid in $(pgrep -x wineserver || true); do
+  for pid in $(pgrep -x 'wineserver(64)?' || true); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       wineserver_pid=$pid
     fi
