@@ -20,6 +20,8 @@ jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
 if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
+# The end-to-end tests fail, rather than skip, when their X tools are missing.
+export TITLESCREEN_REQUIRE_E2E=1
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
@@ -36,7 +38,7 @@ run_suite() { # build-dir, cmake options...
 }
 
 if [ "$mode" != sanitize ]; then
-  run_suite build
+  run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
 fi
 if [ "$mode" != plain ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

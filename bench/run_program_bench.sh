@@ -250,7 +250,7 @@ run_cases "X11, openbox" "$x_pid"
 stop_wm
 if [ "$wayland" -eq 1 ]; then
   if ! command -v sway >/dev/null; then
-    echo "Wayland: sway is not installed; skipping (scripts/install-deps.sh bench)" >&2
+    echo "Wayland: sway is not installed (Debian package sway); skipping" >&2
   elif start_sway; then
     (
       unset DISPLAY

@@ -17,7 +17,7 @@ cc=${CC_FUZZ:-$(command -v clang-14 || command -v clang || echo clang)}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-  -DTITLESCREEN_FUZZ=ON -DTITLESCREEN_TESTS=OFF -DTITLESCREEN_BENCH=OFF >/dev/null
+  -DTITLESCREEN_FUZZ=ON -DBUILD_TESTING=OFF -DTITLESCREEN_BENCH=OFF >/dev/null
 cmake --build "$build" --target bmp_fuzzer -j2
 
 corpus=$(mktemp -d)

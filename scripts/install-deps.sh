@@ -1,27 +1,153 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a set of features needs, only those missing.
-# Usage: scripts/install-deps.sh build|test|ci|bench
+# Makes sure that what a set of features needs is there; on Debian (apt-get)
+# installs the packages of what is missing.
+# Usage: scripts/install-deps.sh FEATURE...    features: build test bench ci
+#   TITLESCREEN_NO_INSTALL=1   install nothing: only say what is missing
+# Everything is looked for first (commands, pkg-config modules, CMake
+# packages, files), so when all is found nothing runs dpkg or apt. Where
+# apt-get is missing, the script names what to install and ends with 1.
 set -euo pipefail
 
-build=(build-essential cmake pkg-config libsdl2-dev)
-test=("${build[@]}" googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick openbox wmctrl xfonts-base x11-utils)
-ci=("${test[@]}" clang libclang-rt-dev valgrind)
-bench=("${build[@]}" libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox wmctrl sway)
+# What each feature needs, one entry a line: "DEBIAN-PACKAGE CHECK...". The
+# entry is there when each of its checks passes; a check may offer
+# alternatives joined by '|':
+#   cmd:NAME     a command on PATH
+#   pc:NAME      a pkg-config module
+#   cmake:NAME   a CMake package (what find_package(NAME) finds)
+#   file:GLOB    an existing file
+# An entry without checks is a command named as its package (e.g. "xdotool").
+# To make a feature need one more thing, add its entry to the list.
+build=(
+  "build-essential cmd:cc cmd:c++ cmd:make"
+  "cmake cmd:cmake"
+  "pkg-config cmd:pkg-config"
+  "libsdl2-dev pc:sdl2|cmake:SDL2"
+)
+test=(
+  "libgtest-dev pc:gtest|cmake:GTest"
+  "xvfb cmd:Xvfb"
+  "xdotool"
+  "imagemagick cmd:import"
+  "openbox"
+  "wmctrl"
+  "x11-utils cmd:xwininfo cmd:xprop"
+  "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
+  # The packaging tests: manual page, desktop entry, metainfo, the .deb.
+  "groff-base cmd:groff"
+  "man-db cmd:man"
+  "desktop-file-utils cmd:desktop-file-validate"
+  "appstream cmd:appstreamcli"
+  "appstream-compose file:/usr/libexec/appstreamcli-compose|file:/usr/lib/*/appstreamcli-compose"
+  "dpkg-dev cmd:dpkg-shlibdeps"
+  "lintian"
+)
+bench=(
+  "libbenchmark-dev pc:benchmark|cmake:benchmark"
+  # The program benchmark: a virtual X server, a window manager, and the
+  # X libraries its probe counts frames with.
+  "libx11-dev pc:x11"
+  "libxdamage-dev pc:xdamage"
+  "xvfb cmd:Xvfb"
+  "openbox"
+  "wmctrl"
+)
+ci=(
+  "clang"
+  "libclang-rt-dev file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a|file:/usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a"
+  "valgrind"
+)
 
-case "${1:-build}" in
-  build) wanted=("${build[@]}") ;;
-  test) wanted=("${test[@]}") ;;
-  ci) wanted=("${ci[@]}") ;;
-  bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|test|ci|bench" >&2; exit 2 ;;
-esac
+usage() {
+  echo "usage: $0 build|test|bench|ci..." >&2
+  exit 2
+}
 
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+wanted=()
+[ $# -gt 0 ] || set -- build
+for feature in "$@"; do
+  case $feature in
+    build) wanted+=("${build[@]}") ;;
+    test) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+    bench) wanted+=("${build[@]}" "${bench[@]}") ;;
+    ci) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}" "${ci[@]}") ;;
+    *) usage ;;
+  esac
+done
+
+# CMake packages are looked for by one small configure run, only for the
+# entries whose other alternatives failed.
+cmake_found() {
+  command -v cmake >/dev/null 2>&1 || return 1
+  local dir rc
+  dir=$(mktemp -d)
+  printf 'cmake_minimum_required(VERSION 3.16)\nproject(probe LANGUAGES NONE)\nfind_package(%s REQUIRED)\n' \
+    "$1" >"$dir/CMakeLists.txt"
+  rc=0
+  cmake -S "$dir" -B "$dir/build" >/dev/null 2>&1 || rc=1
+  rm -rf "$dir"
+  return $rc
+}
+
+file_found() {
+  local f
+  for f in $1; do [ -e "$f" ] && return 0; done
+  return 1
+}
+
+check_passes() { # one check, alternatives joined by '|'
+  local alternative kind name alternatives
+  IFS='|' read -r -a alternatives <<<"$1"
+  for alternative in "${alternatives[@]}"; do
+    kind=${alternative%%:*}
+    name=${alternative#*:}
+    case $kind in
+      cmd) command -v "$name" >/dev/null 2>&1 && return 0 ;;
+      pc) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "$name" && return 0 ;;
+      cmake) cmake_found "$name" && return 0 ;;
+      file) file_found "$name" && return 0 ;;
+      *) echo "$0: unknown check $alternative" >&2 && exit 2 ;;
+    esac
+  done
+  return 1
+}
+
+missing=()         # Debian packages
+missing_checks=()  # what was looked for, for the message off Debian
+seen=" "
+for entry in "${wanted[@]}"; do
+  read -r -a words <<<"$entry"
+  package=${words[0]}
+  case $seen in *" $package "*) continue ;; esac
+  seen+="$package "
+  checks=("${words[@]:1}")
+  [ ${#checks[@]} -gt 0 ] || checks=("cmd:$package")
+  for check in "${checks[@]}"; do
+    if ! check_passes "$check"; then
+      missing+=("$package")
+      missing_checks+=("${check//|/ or } (Debian package $package)")
+      break
+    fi
+  done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+report() {
+  echo "Not found:" >&2
+  printf '  %s\n' "${missing_checks[@]}" >&2
+  echo "The README's \"Building elsewhere\" names the packages of other distributions." >&2
+}
+
+if [ "${TITLESCREEN_NO_INSTALL:-}" = 1 ]; then
+  report
+  echo "TITLESCREEN_NO_INSTALL=1: nothing installed." >&2
+  exit 0
+fi
+if ! command -v apt-get >/dev/null 2>&1; then
+  report
+  echo "No apt-get here: install these with your system's package manager," >&2
+  echo "or set TITLESCREEN_NO_INSTALL=1 to go on without them." >&2
+  exit 1
+fi
 
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)

@@ -12,9 +12,15 @@
 namespace e2e {
 
 void TitleScreenE2e::SetUp() {
-  const std::string missing = MissingTools(UnderWindowManager());
-  ASSERT_TRUE(missing.empty()) << "the end-to-end tests need " << missing
-                               << "; ./test.sh installs them";
+  // Without its tools the test skips, unless the run asks for every test.
+  if (const std::string missing = MissingTools(UnderWindowManager()); !missing.empty()) {
+    const char* required = std::getenv("TITLESCREEN_REQUIRE_E2E");
+    if (required && *required && std::string(required) != "0") {
+      FAIL() << "the end-to-end tests need " << missing << "; ./test.sh installs them";
+    }
+    GTEST_SKIP() << "the end-to-end tests need " << missing
+                 << " (set TITLESCREEN_REQUIRE_E2E=1 to fail instead)";
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder in " << pattern;
