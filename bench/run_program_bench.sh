@@ -4,9 +4,10 @@
 # streaming texture uploaded and presented whole every frame, the anchor), side
 # by side at 320 x 200 and 1920 x 1080, in a virtual X server of its own with
 # and without a window manager (openbox). Prints, per case, the medians over
-# the repetitions of: frames a second, CPU (% of one core), that CPU over the
-# bare presenter's at the same size, resident memory, threads, the time from
-# starting the program to its first frame, and the display server's own CPU.
+# the repetitions of: frames a second, the rectangles sent a second, CPU (% of
+# one core), that CPU over the bare presenter's at the same size, resident
+# memory, threads, the time from starting the program to its first frame, and
+# the display server's own CPU (and the wineserver's, for Wine).
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
 #                              [--wayland] [--wine PATH_TO_EXE]
@@ -189,7 +190,7 @@ start_wine() {
   # The wineserver of this prefix, found by the prefix in its environment.
   local pid
   for pid in $(pgrep -x 'wineserver(64)?' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       wineserver_pid=$pid
     fi
   done
@@ -301,17 +302,18 @@ awk -F'|' '
       if (part[1] != session) {
         session = part[1]
         printf "\n%s\n", session
-        printf "%-22s %-9s %7s %7s %10s %8s %8s %10s %s\n", "case", "size", "fps", "CPU",
-               "CPU/bare", "RSS MB", "threads", "start ms", "server CPU"
+        printf "%-22s %-9s %7s %8s %7s %9s %7s %8s %9s %s\n", "case", "size", "fps", "rects/s",
+               "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "server CPU"
       }
       cpu = median(rows[r] "|cpu")
       anchor = median(part[1] "|bare|" part[3] "|cpu")
-      ratio = (anchor != "" && anchor > 0) ? sprintf("%10.3f", cpu / anchor) : sprintf("%10s", "-")
+      ratio = (anchor != "" && anchor > 0) ? sprintf("%9.3f", cpu / anchor) : sprintf("%9s", "-")
       server = sprintf("%.1f", median(rows[r] "|server1"))
       if (count[rows[r] "|server2"]) server = server sprintf(" + wineserver %.1f", median(rows[r] "|server2"))
-      printf "%-22s %-9s %7.1f %7.2f %s %8.1f %8d %10.0f %s\n", names[part[2]], part[3],
-             median(rows[r] "|fps"), cpu, ratio, median(rows[r] "|rss_mb"),
-             median(rows[r] "|threads"), median(rows[r] "|startup_ms"), server
+      printf "%-22s %-9s %7.1f %8.0f %7.2f %s %7.1f %8d %9.0f %s\n", names[part[2]], part[3],
+             median(rows[r] "|fps"), median(rows[r] "|rects_per_s"), cpu, ratio,
+             median(rows[r] "|rss_mb"), median(rows[r] "|threads"), median(rows[r] "|startup_ms"),
+             server
     }
   }
 ' "$results"
