@@ -7,10 +7,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "titlescreen developers <titlescreen@users.noreply.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGE_DESCRIPTION
-    "A window sized by its background picture, with a small boxed menu\n"
-    "drifting over it and bouncing off the edges. The menu's three lines are\n"
-    "drawn in the program's own 8 x 8 bitmap font; Up and Down choose one,\n"
-    "Enter takes it and Escape quits. The sample pictures it needs are\n"
-    "installed with it.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+
+# Debian's documents and compressed manual page, in the .deb only.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/DebianFiles.cmake)
+set(CPACK_TITLESCREEN_DEBIAN_DIR ${PROJECT_BINARY_DIR}/packaging/debian)
+set(CPACK_TITLESCREEN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_TITLESCREEN_MANDIR ${CMAKE_INSTALL_MANDIR})
+# What is packaged is what cmake --install puts under the configured prefix;
+# the desktop entry, written by the install, needs DESTDIR to stage it.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_SET_DESTDIR ON)

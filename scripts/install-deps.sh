@@ -75,12 +75,13 @@ for feature in "$@"; do
 done
 
 # CMake packages are looked for by one small configure run, only for the
-# entries whose other alternatives failed.
+# entries whose other alternatives failed. It enables C, which tells CMake
+# the library architecture and so the folders to look in.
 cmake_found() {
   command -v cmake >/dev/null 2>&1 || return 1
   local dir rc
   dir=$(mktemp -d)
-  printf 'cmake_minimum_required(VERSION 3.16)\nproject(probe LANGUAGES NONE)\nfind_package(%s REQUIRED)\n' \
+  printf 'cmake_minimum_required(VERSION 3.16)\nproject(probe LANGUAGES C)\nfind_package(%s REQUIRED)\n' \
     "$1" >"$dir/CMakeLists.txt"
   rc=0
   cmake -S "$dir" -B "$dir/build" >/dev/null 2>&1 || rc=1

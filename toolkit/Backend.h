@@ -15,7 +15,9 @@ struct TBorders {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-enum class TEventKind { KeyDown, Close, Expose, Quit };
+// Frame: the window manager has reported the window's frame (in Frame),
+// some time after the window was shown.
+enum class TEventKind { KeyDown, Close, Expose, Quit, Frame };
 
 // A window-system event, already translated into the toolkit's terms.
 struct TEvent {
@@ -23,6 +25,7 @@ struct TEvent {
   std::uint32_t WindowId = 0;
   WORD Key = 0;  // virtual-key code of a key-down
   TShiftState Shift = 0;
+  TBorders Frame;  // of a Frame event
 };
 
 // Starts the video subsystem; throws Exception with the system's reason
@@ -30,6 +33,12 @@ struct TEvent {
 void Start();
 void Stop();
 
+// The largest client area the window system makes, each way.
+constexpr std::int32_t kMaxClientSize = 16384;
+// Limits a client size to 1 .. kMaxClientSize each way.
+void ClampClientSize(std::int32_t& width, std::int32_t& height);
+
+// The client size must be clamped already.
 TWindow* CreateWindow(const std::string& caption, std::int32_t clientWidth,
                       std::int32_t clientHeight);
 void DestroyWindow(TWindow* window);
@@ -38,19 +47,31 @@ void SetCaption(TWindow* window, const std::string& caption);
 // pixels: width * height colours, top row first; pure black keyed out.
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
 
-// Maps the window and waits briefly for the window manager to report its
-// frame. Returns false (borders all 0) when no frame is reported.
-bool ShowWindow(TWindow* window, TBorders& borders);
+// Maps the window at once and gives its frame as far as the window system
+// knows it now (all 0 when it does not yet, or never will). A frame that a
+// window manager reports later arrives as a Frame event.
+void ShowWindow(TWindow* window, TBorders& borders);
 void HideWindow(TWindow* window);
+// The size must be clamped already.
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
 // Places the client area's top-left corner at (x, y) on the screen.
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
 void ScreenSize(std::int32_t& width, std::int32_t& height);
 
-// Shows width x height pixels (the client area) and returns once they are
-// on their way to the screen; waits for the display's refresh where the
-// driver offers that.
-void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
+// Shows the client area: pixels holds all of it (width x height, top row
+// first), changed the part that changed since the last present. Only that
+// part is sent to the screen, unless the window needs all of it again
+// (after an expose, a restore, a size change or a new surface).
+void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+             const TRect& changed);
+
+// Waits for the time of the next frame: the display's next refresh after
+// the last frame's (60 a second when the display does not say). Returns
+// false as soon as a message is pending, sooner than that; the frame's
+// time is then still to come. Returns true at once where nothing is shown
+// (SDL's dummy and offscreen drivers) and where presenting itself waited
+// for the refresh.
+bool WaitForFrameTime();
 
 bool PollEvent(TEvent& event);
 void WaitEvent(TEvent& event);
@@ -63,6 +84,18 @@ bool ShowErrorBox(const std::string& caption, const std::string& text);
 void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat);
 void PostClose(const TWindow* window);
 void PostExpose(const TWindow* window);
+void PostFrame(const TWindow* window, const TBorders& frame);
+// For tests: paces frames at this rate even where nothing is shown (0: as
+// the driver decides), and presents through a renderer instead of the
+// window's surface in windows made from now on.
+void SetFrameRateForTests(int framesPerSecond);
+void UseRendererForTests(bool renderer);
+// For tests: the pixel the window shows at (x, y) of its client area
+// (clInvalid outside it), the part of the client that the last present
+// sent, and how many presents reached the window system.
+TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y);
+TRect LastSent(const TWindow* window);
+long PresentCount();
 
 // Window-system objects the backend holds now (windows, renderers, textures).
 long LiveObjectCount();

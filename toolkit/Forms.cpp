@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 #include "Backend.h"
@@ -18,7 +19,9 @@ TForm::TForm(TApplication* Owner, const TFormDescription& description)
       Owner_(Owner),
       Caption_(description.Caption) {
   assert(!description.OldCreateOrder && "only the create order after construction exists");
-  Client_.Resize(description.ClientWidth, description.ClientHeight);
+  std::int32_t w = description.ClientWidth, h = description.ClientHeight;
+  backend::ClampClientSize(w, h);
+  Client_.Resize(w, h);
   Canvas_.Brush.Color = Color;
   Canvas_.FillRect(Canvas_.ClipRect());
   Canvas_.Brush.Color = clWhite;
@@ -33,16 +36,12 @@ void TForm::SetCaption(const std::string& caption) {
   if (Window_) backend::SetCaption(Window_, caption);
 }
 
-std::int32_t TForm::Width() const {
-  return OuterSizeSet_ ? OuterWidth_ : Client_.Width + FrameLeft_ + FrameRight_;
-}
+std::int32_t TForm::Width() const { return Client_.Width() + FrameLeft_ + FrameRight_; }
 
-std::int32_t TForm::Height() const {
-  return OuterSizeSet_ ? OuterHeight_ : Client_.Height + FrameTop_ + FrameBottom_;
-}
+std::int32_t TForm::Height() const { return Client_.Height() + FrameTop_ + FrameBottom_; }
 
 void TForm::SetWidth(std::int32_t width) {
-  const std::int32_t height = Height();
+  const std::int32_t height = OuterSizeSet_ ? OuterHeight_ : Height();
   OuterSizeSet_ = true;
   OuterWidth_ = width;
   OuterHeight_ = height;
@@ -50,7 +49,7 @@ void TForm::SetWidth(std::int32_t width) {
 }
 
 void TForm::SetHeight(std::int32_t height) {
-  const std::int32_t width = Width();
+  const std::int32_t width = OuterSizeSet_ ? OuterWidth_ : Width();
   OuterSizeSet_ = true;
   OuterWidth_ = width;
   OuterHeight_ = height;
@@ -58,12 +57,36 @@ void TForm::SetHeight(std::int32_t height) {
 }
 
 void TForm::ApplyOuterSize() {
-  // The client area keeps at least one pixel each way.
-  const std::int32_t w = std::max(OuterWidth_ - FrameLeft_ - FrameRight_, 1);
-  const std::int32_t h = std::max(OuterHeight_ - FrameTop_ - FrameBottom_, 1);
-  if (w == Client_.Width && h == Client_.Height) return;
-  Client_.Resize(w, h);
-  if (Window_) backend::SetClientSize(Window_, w, h);
+  // The client area keeps at least one pixel each way, and is no larger
+  // than the window system makes one; the outer size then differs from the
+  // one asked for.
+  std::int64_t w = std::int64_t{OuterWidth_} - FrameLeft_ - FrameRight_;
+  std::int64_t h = std::int64_t{OuterHeight_} - FrameTop_ - FrameBottom_;
+  std::int32_t cw = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, INT32_MAX));
+  std::int32_t ch = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 1, INT32_MAX));
+  backend::ClampClientSize(cw, ch);
+  if (cw == Client_.Width() && ch == Client_.Height()) return;
+  Client_.Resize(cw, ch);
+  if (Window_) backend::SetClientSize(Window_, cw, ch);
+}
+
+void TForm::ApplyFrame(const backend::TBorders& frame) {
+  FrameLeft_ = frame.Left;
+  FrameTop_ = frame.Top;
+  FrameRight_ = frame.Right;
+  FrameBottom_ = frame.Bottom;
+  if (OuterSizeSet_) ApplyOuterSize();
+  if (Position == poScreenCenter && !Centred_) Centre();
+}
+
+void TForm::Centre() {
+  // By the outer frame, each edge moved to 0 where it would be off the
+  // screen's top or left.
+  std::int32_t screenWidth = 0, screenHeight = 0;
+  backend::ScreenSize(screenWidth, screenHeight);
+  Left_ = std::max((screenWidth - Width()) / 2, 0);
+  Top_ = std::max((screenHeight - Height()) / 2, 0);
+  backend::SetClientPosition(Window_, Left_ + FrameLeft_, Top_ + FrameTop_);
 }
 
 std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_) : 0; }
@@ -80,7 +103,7 @@ void TForm::Show() {
     return;
   }
   backend::Start();
-  Window_ = backend::CreateWindow(Caption_, Client_.Width, Client_.Height);
+  Window_ = backend::CreateWindow(Caption_, Client_.Width(), Client_.Height());
   Shown_ = true;
   try {
     TBitmap icon;
@@ -89,20 +112,20 @@ void TForm::Show() {
   } catch (const Exception&) {
     // A program without an icon shows the window system's default one.
   }
+  // Shown at once; a frame that the window manager reports later comes as
+  // an event, and the outer size and the centring follow it then.
   backend::TBorders frame;
   backend::ShowWindow(Window_, frame);
   Visible_ = true;
+  const bool framed = frame.Left || frame.Top || frame.Right || frame.Bottom;
   FrameLeft_ = frame.Left;
   FrameTop_ = frame.Top;
   FrameRight_ = frame.Right;
   FrameBottom_ = frame.Bottom;
   if (OuterSizeSet_) ApplyOuterSize();
   if (Position == poScreenCenter) {
-    std::int32_t screenWidth = 0, screenHeight = 0;
-    backend::ScreenSize(screenWidth, screenHeight);
-    Left_ = std::max((screenWidth - Width()) / 2, 0);
-    Top_ = std::max((screenHeight - Height()) / 2, 0);
-    backend::SetClientPosition(Window_, Left_ + FrameLeft_, Top_ + FrameTop_);
+    Centre();
+    Centred_ = framed;
   }
   Repaint();
 }
@@ -150,6 +173,9 @@ void TForm::Dispatch(const backend::TEvent& event) {
     case backend::TEventKind::Expose:
       Repaint();
       break;
+    case backend::TEventKind::Frame:
+      ApplyFrame(event.Frame);
+      break;
     case backend::TEventKind::Quit:
       break;
   }
@@ -163,17 +189,23 @@ void TForm::Repaint() {
     // Without double buffering the erase reaches the screen on its own
     // before the painting.
     paint.FillRect(paint.ClipRect());
-    backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
+    PresentClient();
   }
   paint.FillRect(paint.ClipRect());
-  backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
-  Client_.Dirty = false;
+  PresentClient();
 }
 
 void TForm::PresentIfDrawn() {
-  if (!Window_ || !Visible_ || !Client_.Dirty) return;
-  backend::Present(Window_, Client_.Pixels.data(), Client_.Width, Client_.Height);
-  Client_.Dirty = false;
+  if (!Window_ || !Visible_) return;
+  const TRect& damage = Client_.Damage();
+  if (damage.Left >= damage.Right || damage.Top >= damage.Bottom) return;
+  PresentClient();
+}
+
+void TForm::PresentClient() {
+  backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(),
+                   Client_.Damage());
+  Client_.ClearDamage();
 }
 
 TApplication::TApplication(const std::string& exeName) : Title_(TitleFromExeName(exeName)) {
@@ -213,8 +245,12 @@ bool TApplication::HandleMessage(bool wait) {
     PresentForms();
     return !Terminated_;
   }
+  // Frames that follow one another come at the display's rate; a message
+  // that arrives meanwhile is handled first.
+  if (FramesRunning_ && !backend::WaitForFrameTime()) return !Terminated_;
   bool done = true;
   Idle(done);
+  FramesRunning_ = !done;
   PresentForms();
   if (done && wait && !Terminated_) {
     backend::WaitEvent(event);
@@ -282,10 +318,12 @@ void TApplication::ShowException(const std::exception& e) {
     OnException(this, e);
     return;
   }
+  // Also on the standard error: a box that the system claims to have shown
+  // may never have reached a screen.
   const std::string text = ErrorBoxText(e.what());
-  if (!backend::ShowErrorBox(Title_, text)) {
-    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text.c_str());
-  }
+  std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text.c_str());
+  std::fflush(stderr);
+  backend::ShowErrorBox(Title_, text);
 }
 
 std::string TApplication::ErrorBoxText(const std::string& message) {

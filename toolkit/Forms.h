@@ -15,6 +15,7 @@
 namespace backend {
 struct TWindow;
 struct TEvent;
+struct TBorders;
 }  // namespace backend
 
 class TObject {
@@ -73,13 +74,14 @@ class TForm : public TObject {
   TNotifyEvent OnDestroy;
   TKeyEvent OnKeyDown;
 
-  // Outer size: client area plus the frame the window manager draws.
+  // Outer size: client area plus the frame the window manager draws. The
+  // client area is no larger than the window system makes one.
   std::int32_t Width() const;
   std::int32_t Height() const;
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
-  std::int32_t ClientWidth() const { return Client_.Width; }
-  std::int32_t ClientHeight() const { return Client_.Height; }
+  std::int32_t ClientWidth() const { return Client_.Width(); }
+  std::int32_t ClientHeight() const { return Client_.Height(); }
   // Screen position of the outer frame.
   std::int32_t Left() const { return Left_; }
   std::int32_t Top() const { return Top_; }
@@ -96,6 +98,7 @@ class TForm : public TObject {
   void DoCreate();
   void DoDestroy();
   void Dispatch(const backend::TEvent& event);
+  // Sends what was drawn on the client area since the last present.
   void PresentIfDrawn();
   // The window's own repaint: the client area filled with Color.
   void Repaint();
@@ -104,6 +107,10 @@ class TForm : public TObject {
 
  private:
   void ApplyOuterSize();
+  void ApplyFrame(const backend::TBorders& frame);
+  // Centres the outer frame on the screen, left and top at least 0.
+  void Centre();
+  void PresentClient();
 
   TApplication* Owner_;
   std::string Caption_;
@@ -112,6 +119,9 @@ class TForm : public TObject {
   backend::TWindow* Window_ = nullptr;
   bool Visible_ = false;
   bool Shown_ = false;
+  // Centred by its frame on the first show; until the frame is known, by
+  // its client area.
+  bool Centred_ = false;
   // The outer size once it has been set; until then the form keeps its
   // client size and the outer size follows from the frame.
   bool OuterSizeSet_ = false;
@@ -186,6 +196,8 @@ class TApplication : public TObject {
   TForm* MainForm_ = nullptr;
   bool Terminated_ = false;
   bool IdleStopped_ = false;
+  // The last idle pass asked for another at once.
+  bool FramesRunning_ = false;
   bool LastIdleFailed_ = false;
   std::string LastIdleError_;
 };

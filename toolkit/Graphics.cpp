@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,8 @@ TSpan ClipToSurface(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
                     const TSurface& s) {
   const std::int64_t x0 = std::max<std::int64_t>(x, 0);
   const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(x + w, s.Width);
-  const std::int64_t y1 = std::min<std::int64_t>(y + h, s.Height);
+  const std::int64_t x1 = std::min<std::int64_t>(x + w, s.Width());
+  const std::int64_t y1 = std::min<std::int64_t>(y + h, s.Height());
   return TSpan{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
                static_cast<std::int32_t>(std::max(x0, x1)),
                static_cast<std::int32_t>(std::max(y0, y1))};
@@ -125,46 +126,90 @@ void PlanColumns(TStretchPlan& plan, std::int64_t first, std::int32_t n, std::in
 
 }  // namespace
 
+namespace {
+
+bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                 std::int32_t y1) {
+  assert(x0 >= 0 && y0 >= 0 && x1 <= Width_ && y1 <= Height_ && "change outside the surface");
+  if (x0 < x1 && y0 < y1) Record(Rect(x0, y0, x1, y1));
+  return TRows(Pixels_.data(), Width_, y0, y1);
+}
+
+void TSurface::Record(const TRect& r) {
+  Version_ = ++gLastVersion;
+  Changed_ = Union(Changed_, r);
+  Damage_ = Union(Damage_, r);
+}
+
+void TSurface::RecordAll() {
+  Version_ = ++gLastVersion;
+  CopyOf_ = 0;
+  Changed_ = Rect(0, 0, Width_, Height_);
+  Damage_ = Changed_;
+}
+
 void TSurface::Resize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == 0 || height == 0) {
     width = height = 0;
   }
-  if (width == Width && height == Height) return;
+  if (width == Width_ && height == Height_) return;
   std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                              clBlack);
-  const std::int32_t keepW = std::min(width, Width);
-  const std::int32_t keepH = std::min(height, Height);
+  const std::int32_t keepW = std::min(width, Width_);
+  const std::int32_t keepH = std::min(height, Height_);
   for (std::int32_t y = 0; y < keepH; ++y) {
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width, Row(y),
                 static_cast<std::size_t>(keepW) * sizeof(TColor));
   }
-  Pixels.swap(pixels);
-  Width = width;
-  Height = height;
-  TouchAll();
+  Pixels_.swap(pixels);
+  Width_ = width;
+  Height_ = height;
+  RecordAll();
 }
 
-void TSurface::Touch(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-  Dirty = true;
-  if (x0 >= x1 || y0 >= y1) return;
-  Version = ++gLastVersion;
-  if (ChangedX0 >= ChangedX1) {
-    ChangedX0 = x0, ChangedY0 = y0, ChangedX1 = x1, ChangedY1 = y1;
-    return;
+void TSurface::Take(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels) {
+  assert(width >= 0 && height >= 0 &&
+         pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  Pixels_ = std::move(pixels);
+  Width_ = width;
+  Height_ = height;
+  RecordAll();
+}
+
+void TSurface::CopyFrom(const TSurface& from) {
+  if (&from == this) return;
+  if (CopyOf_ != 0 && CopyOf_ == from.Version_ && Width_ == from.Width_ &&
+      Height_ == from.Height_) {
+    // Still a copy of this very source outside what changed here since.
+    const TRect& c = Changed_;
+    const std::size_t n = static_cast<std::size_t>(std::max(c.Right - c.Left, 0));
+    for (std::int32_t y = c.Top; y < c.Bottom && n > 0; ++y) {
+      std::memcpy(Pixels_.data() + static_cast<std::size_t>(y) * Width_ + c.Left,
+                  from.Row(y) + c.Left, n * sizeof(TColor));
+    }
+    Damage_ = Union(Damage_, c);
+  } else {
+    Width_ = from.Width_;
+    Height_ = from.Height_;
+    Pixels_ = from.Pixels_;  // reuses this surface's storage when it fits
+    Damage_ = Rect(0, 0, Width_, Height_);
   }
-  ChangedX0 = std::min(ChangedX0, x0);
-  ChangedY0 = std::min(ChangedY0, y0);
-  ChangedX1 = std::max(ChangedX1, x1);
-  ChangedY1 = std::max(ChangedY1, y1);
-}
-
-void TSurface::TouchAll() {
-  Dirty = true;
-  Version = ++gLastVersion;
-  CopyOf = 0;
-  ChangedX0 = 0, ChangedY0 = 0, ChangedX1 = Width, ChangedY1 = Height;
+  Version_ = from.Version_;
+  CopyOf_ = from.Version_;
+  Changed_ = TRect{};
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -172,11 +217,11 @@ void TCanvas::FillRect(const TRect& r) {
                                 static_cast<std::int64_t>(r.Bottom) - r.Top, Surface_);
   if (s.Empty()) return;
   const TColor c = Brush.Color & kRgbMask;
+  const TSurface::TRows rows = Surface_.Change(s.X0, s.Y0, s.X1, s.Y1);
   for (std::int32_t y = s.Y0; y < s.Y1; ++y) {
-    TColor* row = Surface_.Row(y);
+    TColor* row = rows.Row(y);
     std::fill(row + s.X0, row + s.X1, c);
   }
-  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
@@ -193,6 +238,9 @@ void TCanvas::Polyline(const TPoint* points, int count) {
       maxY = std::max<std::int64_t>(maxY, points[i].Y);
     }
   }
+  const TSpan box = ClipToSurface(minX, minY, maxX - minX + 1, maxY - minY + 1, Surface_);
+  if (box.Empty()) return;
+  const TSurface::TRows rows = Surface_.Change(box.X0, box.Y0, box.X1, box.Y1);
   for (int i = 0; i + 1 < count; ++i) {
     // Bresenham from a towards b, b itself left out.
     std::int64_t x = points[i].X, y = points[i].Y;
@@ -201,8 +249,8 @@ void TCanvas::Polyline(const TPoint* points, int count) {
     const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
     std::int64_t err = dx + dy;
     while (x != x1 || y != y1) {
-      if (x >= 0 && y >= 0 && x < Surface_.Width && y < Surface_.Height) {
-        Surface_.Row(static_cast<std::int32_t>(y))[x] = c;
+      if (x >= 0 && y >= 0 && x < Surface_.Width() && y < Surface_.Height()) {
+        rows.Row(static_cast<std::int32_t>(y))[x] = c;
       }
       const std::int64_t e2 = 2 * err;
       if (e2 >= dy) {
@@ -215,19 +263,16 @@ void TCanvas::Polyline(const TPoint* points, int count) {
       }
     }
   }
-  const TSpan box = ClipToSurface(minX, minY, maxX - minX + 1, maxY - minY + 1, Surface_);
-  Surface_.Touch(box.X0, box.Y0, box.X1, box.Y1);
 }
 
 TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
-  if (x < 0 || y < 0 || x >= Surface_.Width || y >= Surface_.Height) return clInvalid;
+  if (x < 0 || y < 0 || x >= Surface_.Width() || y >= Surface_.Height()) return clInvalid;
   return Surface_.Row(y)[x];
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
-  if (x < 0 || y < 0 || x >= Surface_.Width || y >= Surface_.Height) return;
-  Surface_.Row(y)[x] = color & kRgbMask;
-  Surface_.Touch(x, y, x + 1, y + 1);
+  if (x < 0 || y < 0 || x >= Surface_.Width() || y >= Surface_.Height()) return;
+  Surface_.Change(x, y, x + 1, y + 1).Row(y)[x] = color & kRgbMask;
 }
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
@@ -244,11 +289,22 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
   const bool keyed = picture->Transparent();
   const TColor key = picture->TransparentColor() & kRgbMask;
   const std::int32_t n = s.X1 - s.X0;
+  const TSurface::TRows rows = Surface_.Change(s.X0, s.Y0, s.X1, s.Y1);
   for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty) {
-    CopyRun(Surface_.Row(ty) + s.X0, picture->ScanLine(ty - y) + (s.X0 - x), n, keyed, key);
+    CopyRun(rows.Row(ty) + s.X0, picture->ScanLine(ty - y) + (s.X0 - x), n, keyed, key);
   }
-  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
 }
+
+namespace {
+
+// The target columns (or rows) of a stretch over target cells whose picture
+// column floor(i * source / target) lies in [from, to): those i with
+// ceil(from * target / source) <= i < ceil(to * target / source).
+std::int64_t FirstTargetOf(std::int64_t from, std::int64_t source, std::int64_t target) {
+  return (from * target + source - 1) / source;
+}
+
+}  // namespace
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   if (!picture || picture->Empty()) return;
@@ -263,43 +319,93 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   if (dw <= 0 || dh <= 0) return;
   const TSpan s = ClipToSurface(r.Left, r.Top, dw, dh, Surface_);
   if (s.Empty()) return;
+  const TSurface& from = picture->Canvas()->Surface();
   const bool keyed = picture->Transparent();
   const TColor key = picture->TransparentColor() & kRgbMask;
-  const std::int32_t n = s.X1 - s.X0;
 
-  TStretchPlan& plan = StretchScratch();
-  PlanColumns(plan, s.X0 - std::int64_t{r.Left}, n, picture->Width(), dw);
-  const std::int32_t* columns = plan.Columns.data();
-
-  TNearestStep rows(s.Y0 - std::int64_t{r.Top}, picture->Height(), dh);
-  std::int64_t previousRow = -1;
-  for (std::int32_t ty = s.Y0; ty < s.Y1; ++ty, rows.Next()) {
-    const std::int64_t sy = rows.Index;
-    TColor* dst = Surface_.Row(ty) + s.X0;
-    if (!keyed && sy == previousRow) {
-      // An enlarged row repeats the row above it.
-      std::memcpy(dst, dst - Surface_.Width, static_cast<std::size_t>(n) * sizeof(TColor));
-      continue;
+  // Where this surface still holds the last stretch into the same rectangle
+  // and the picture differs from what was drawn then only inside some area,
+  // only the target cells taken from that area are drawn again.
+  TSpan todo = s;
+  TSurface::TStretchMemory& last = Surface_.Stretched;
+  if (last.TargetVersion == Surface_.Version() && last.Target == r &&
+      last.SourceWidth == from.Width() && last.SourceHeight == from.Height() &&
+      last.Keyed == keyed && (!keyed || last.Key == key)) {
+    bool known = true;
+    TRect area;
+    if (last.SourceVersion == from.Version()) {
+      area = TRect{};
+    } else if (last.SourceCopyOf != 0 && last.SourceCopyOf == from.CopyOf()) {
+      // Both are copies of one picture, each changed only in its own part.
+      area = Union(last.SourceChanged, from.Changed());
+    } else if (last.SourceVersion == from.CopyOf()) {
+      area = from.Changed();
+    } else if (last.SourceCopyOf != 0 && last.SourceCopyOf == from.Version()) {
+      area = last.SourceChanged;
+    } else {
+      known = false;
     }
-    const TColor* src = picture->ScanLine(static_cast<std::int32_t>(sy));
-    for (const TColumnRun& run : plan.Runs) {
-      TColor* to = dst + run.Target;
-      if (run.Copy) {
-        CopyRun(to, src + columns[run.Target], run.Length, keyed, key);
-      } else if (!keyed) {
-        const std::int32_t* from = columns + run.Target;
-        for (std::int32_t i = 0; i < run.Length; ++i) to[i] = src[from[i]];
+    if (known) {
+      if (IsEmpty(area)) {
+        todo = TSpan{s.X0, s.Y0, s.X0, s.Y0};
       } else {
-        const std::int32_t* from = columns + run.Target;
-        for (std::int32_t i = 0; i < run.Length; ++i) {
-          const TColor c = src[from[i]];
-          to[i] = (c & kRgbMask) != key ? c : to[i];
-        }
+        const std::int64_t x0 = r.Left + FirstTargetOf(area.Left, from.Width(), dw);
+        const std::int64_t x1 = r.Left + FirstTargetOf(area.Right, from.Width(), dw);
+        const std::int64_t y0 = r.Top + FirstTargetOf(area.Top, from.Height(), dh);
+        const std::int64_t y1 = r.Top + FirstTargetOf(area.Bottom, from.Height(), dh);
+        todo = TSpan{static_cast<std::int32_t>(std::clamp<std::int64_t>(x0, s.X0, s.X1)),
+                     static_cast<std::int32_t>(std::clamp<std::int64_t>(y0, s.Y0, s.Y1)),
+                     static_cast<std::int32_t>(std::clamp<std::int64_t>(x1, s.X0, s.X1)),
+                     static_cast<std::int32_t>(std::clamp<std::int64_t>(y1, s.Y0, s.Y1))};
       }
     }
-    previousRow = sy;
   }
-  Surface_.Touch(s.X0, s.Y0, s.X1, s.Y1);
+
+  if (!todo.Empty()) {
+    const std::int32_t n = todo.X1 - todo.X0;
+    TStretchPlan& plan = StretchScratch();
+    PlanColumns(plan, todo.X0 - std::int64_t{r.Left}, n, from.Width(), dw);
+    const std::int32_t* columns = plan.Columns.data();
+
+    const TSurface::TRows rows = Surface_.Change(todo.X0, todo.Y0, todo.X1, todo.Y1);
+    TNearestStep step(todo.Y0 - std::int64_t{r.Top}, from.Height(), dh);
+    std::int64_t previousRow = -1;
+    for (std::int32_t ty = todo.Y0; ty < todo.Y1; ++ty, step.Next()) {
+      const std::int64_t sy = step.Index;
+      TColor* dst = rows.Row(ty) + todo.X0;
+      if (!keyed && sy == previousRow) {
+        // An enlarged row repeats the row above it.
+        std::memcpy(dst, rows.Row(ty - 1) + todo.X0, static_cast<std::size_t>(n) * sizeof(TColor));
+        continue;
+      }
+      const TColor* src = from.Row(static_cast<std::int32_t>(sy));
+      for (const TColumnRun& run : plan.Runs) {
+        TColor* to = dst + run.Target;
+        if (run.Copy) {
+          CopyRun(to, src + columns[run.Target], run.Length, keyed, key);
+        } else if (!keyed) {
+          const std::int32_t* cols = columns + run.Target;
+          for (std::int32_t i = 0; i < run.Length; ++i) to[i] = src[cols[i]];
+        } else {
+          const std::int32_t* cols = columns + run.Target;
+          for (std::int32_t i = 0; i < run.Length; ++i) {
+            const TColor c = src[cols[i]];
+            to[i] = (c & kRgbMask) != key ? c : to[i];
+          }
+        }
+      }
+      previousRow = sy;
+    }
+  }
+  last.TargetVersion = Surface_.Version();
+  last.SourceVersion = from.Version();
+  last.SourceCopyOf = from.CopyOf();
+  last.SourceChanged = from.Changed();
+  last.SourceWidth = from.Width();
+  last.SourceHeight = from.Height();
+  last.Target = r;
+  last.Keyed = keyed;
+  last.Key = key;
 }
 
 bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, HDC src,
@@ -317,26 +423,29 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32
   const std::int64_t offY = static_cast<std::int64_t>(ySrc) - y;
   dx0 = std::max({dx0, std::int64_t{0}, -offX});
   dy0 = std::max({dy0, std::int64_t{0}, -offY});
-  dx1 = std::min({dx1, static_cast<std::int64_t>(d.Width), s.Width - offX});
-  dy1 = std::min({dy1, static_cast<std::int64_t>(d.Height), s.Height - offY});
+  dx1 = std::min({dx1, static_cast<std::int64_t>(d.Width()), s.Width() - offX});
+  dy1 = std::min({dy1, static_cast<std::int64_t>(d.Height()), s.Height() - offY});
   if (dx0 >= dx1 || dy0 >= dy1) return true;
   const std::size_t n = static_cast<std::size_t>(dx1 - dx0);
 
   // A transfer within one surface reads a copy of the source rows first.
   std::vector<TColor> scratch;
   const bool same = &d == &s;
-  if (same) scratch.resize(n * static_cast<std::size_t>(dy1 - dy0));
-  for (std::int64_t ty = dy0; ty < dy1; ++ty) {
-    const TColor* from = s.Row(static_cast<std::int32_t>(ty + offY)) + (dx0 + offX);
-    if (same) {
+  if (same) {
+    scratch.resize(n * static_cast<std::size_t>(dy1 - dy0));
+    for (std::int64_t ty = dy0; ty < dy1; ++ty) {
+      const TColor* from = s.Row(static_cast<std::int32_t>(ty + offY)) + (dx0 + offX);
       TColor* keep = scratch.data() + n * static_cast<std::size_t>(ty - dy0);
       std::memcpy(keep, from, n * sizeof(TColor));
     }
   }
+  const TSurface::TRows rows =
+      d.Change(static_cast<std::int32_t>(dx0), static_cast<std::int32_t>(dy0),
+               static_cast<std::int32_t>(dx1), static_cast<std::int32_t>(dy1));
   for (std::int64_t ty = dy0; ty < dy1; ++ty) {
     const TColor* from = same ? scratch.data() + n * static_cast<std::size_t>(ty - dy0)
                               : s.Row(static_cast<std::int32_t>(ty + offY)) + (dx0 + offX);
-    TColor* to = d.Row(static_cast<std::int32_t>(ty)) + dx0;
+    TColor* to = rows.Row(static_cast<std::int32_t>(ty)) + dx0;
     if (rop == SRCCOPY) {
       std::memcpy(to, from, n * sizeof(TColor));
     } else if (rop == SRCAND) {
@@ -345,8 +454,6 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32
       for (std::size_t i = 0; i < n; ++i) to[i] |= from[i];
     }
   }
-  d.Touch(static_cast<std::int32_t>(dx0), static_cast<std::int32_t>(dy0),
-          static_cast<std::int32_t>(dx1), static_cast<std::int32_t>(dy1));
   return true;
 }
 
@@ -364,24 +471,7 @@ void TBitmap::Assign(const TBitmap* source) {
     Surface_.Resize(0, 0);
     return;
   }
-  const TSurface& from = source->Surface_;
-  TSurface& to = Surface_;
-  if (to.CopyOf != 0 && to.CopyOf == from.Version && to.Width == from.Width &&
-      to.Height == from.Height) {
-    // Still a copy of this very source outside what changed here since.
-    const std::size_t n = static_cast<std::size_t>(to.ChangedX1 - to.ChangedX0);
-    for (std::int32_t y = to.ChangedY0; y < to.ChangedY1 && n > 0; ++y) {
-      std::memcpy(to.Row(y) + to.ChangedX0, from.Row(y) + to.ChangedX0, n * sizeof(TColor));
-    }
-  } else {
-    to.Width = from.Width;
-    to.Height = from.Height;
-    to.Pixels = from.Pixels;  // reuses this picture's storage when it fits
-  }
-  to.Dirty = true;
-  to.Version = from.Version;
-  to.CopyOf = from.Version;
-  to.ChangedX0 = to.ChangedY0 = to.ChangedX1 = to.ChangedY1 = 0;
+  Surface_.CopyFrom(source->Surface_);
   Transparent_ = source->Transparent_;
   TransparentColor_ = source->TransparentColor_;
   Mode_ = source->Mode_;
@@ -390,20 +480,12 @@ void TBitmap::Assign(const TBitmap* source) {
 TColor TBitmap::TransparentColor() const {
   if (Mode_ == tmFixed) return TransparentColor_;
   if (Empty()) return clBlack;
-  return Surface_.Row(Surface_.Height - 1)[0];
+  return Surface_.Row(Surface_.Height() - 1)[0];
 }
 
 void TBitmap::SetTransparentColor(TColor color) {
   TransparentColor_ = color;
   Mode_ = tmFixed;
-}
-
-void TBitmap::TakeImage(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels) {
-  Surface_.Pixels = std::move(pixels);
-  Surface_.Width = width;
-  Surface_.Height = height;
-  Surface_.TouchAll();
-  Mode_ = tmAuto;
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -427,11 +509,13 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
   std::fclose(f);
   if (failed) throw EFOpenError(fileName);
   TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
-  TakeImage(image.Width, image.Height, std::move(image.Pixels));
+  Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
+  Mode_ = tmAuto;
 }
 
 void TBitmap::LoadFromResourceName(const std::string& name) {
   const TResourceEntry& entry = FindResource(name);
   TDecodedImage image = DecodePackedDib(entry.Data, entry.Size);
-  TakeImage(image.Width, image.Height, std::move(image.Pixels));
+  Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
+  Mode_ = tmAuto;
 }

@@ -2,6 +2,7 @@
 // surface, pictures and window client areas alike.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,33 +11,85 @@
 #include "Types.h"
 
 // A block of pixels, top row first. A canvas draws on one; pictures and
-// windows own theirs.
-struct TSurface {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  std::vector<TColor> Pixels;
-  // Set by every canvas operation that may change pixels; a window presents
-  // its client area when it is set, and clears it.
-  bool Dirty = false;
-  // Two surfaces of the same Version hold the same pixels; every change
-  // takes a new one. CopyOf is the Version this surface was last copied
-  // from (0: none), and Changed bounds what has changed since, so that
-  // copying that source again needs only that part.
-  std::uint64_t Version = 0;
-  std::uint64_t CopyOf = 0;
-  std::int32_t ChangedX0 = 0, ChangedY0 = 0, ChangedX1 = 0, ChangedY1 = 0;
+// windows own theirs. Pixels are read through Row and Pixels and written
+// only through Change, which records what was written: the copy-back of
+// TBitmap::Assign, the stretch that redraws only what changed and a
+// window's present, which sends only what changed, all rely on the record.
+class TSurface {
+ public:
+  // Rows of a rectangle that has been recorded as changed.
+  class TRows {
+   public:
+    TColor* Row(std::int32_t y) const {
+      assert(y >= Y0_ && y < Y1_ && "row outside the changed rectangle");
+      return Base_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    }
 
-  TColor* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width; }
+   private:
+    friend class TSurface;
+    TRows(TColor* base, std::int32_t width, std::int32_t y0, std::int32_t y1)
+        : Base_(base), Width_(width), Y0_(y0), Y1_(y1) {}
+    TColor* Base_;
+    std::int32_t Width_, Y0_, Y1_;
+  };
+
+  std::int32_t Width() const { return Width_; }
+  std::int32_t Height() const { return Height_; }
+  const std::vector<TColor>& Pixels() const { return Pixels_; }
   const TColor* Row(std::int32_t y) const {
-    return Pixels.data() + static_cast<std::size_t>(y) * Width;
+    assert(y >= 0 && y < Height_ && "row outside the surface");
+    return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
   }
+
+  // Records (x0, y0)-(x1, y1) as changed (Right and Bottom exclusive,
+  // inside the surface) and gives its rows to write. An empty rectangle
+  // records nothing.
+  TRows Change(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  TRows Change(const TRect& r) { return Change(r.Left, r.Top, r.Right, r.Bottom); }
   // Resizes, keeping the pixels that both sizes share; new pixels are black.
   void Resize(std::int32_t width, std::int32_t height);
-  // Every writer of Pixels calls this with the part it may have changed
-  // (inside the surface; Right and Bottom exclusive), and sets Dirty.
-  void Touch(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-  // All pixels changed, and no longer a copy of anything.
-  void TouchAll();
+  // Takes width x height pixels, top row first, as the whole new content.
+  void Take(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels);
+  // Becomes a copy of source; copying again from a source that has not
+  // changed since copies only what changed here.
+  void CopyFrom(const TSurface& source);
+
+  // Two surfaces of the same Version hold the same pixels; every change
+  // takes a new one. CopyOf is the Version this surface was last copied
+  // from (0: none), and Changed bounds what has changed since.
+  std::uint64_t Version() const { return Version_; }
+  std::uint64_t CopyOf() const { return CopyOf_; }
+  const TRect& Changed() const { return Changed_; }
+
+  // What changed since the last ClearDamage: what a window has to send
+  // to the screen. Empty when nothing did.
+  const TRect& Damage() const { return Damage_; }
+  void ClearDamage() { Damage_ = TRect{}; }
+
+  // What the last stretched drawing onto this surface drew, so that the
+  // next one from the same picture redraws only what changed in it.
+  struct TStretchMemory {
+    std::uint64_t TargetVersion = 0;  // 0: nothing to build on
+    std::uint64_t SourceVersion = 0, SourceCopyOf = 0;
+    TRect SourceChanged;
+    std::int32_t SourceWidth = 0, SourceHeight = 0;
+    TRect Target;
+    bool Keyed = false;
+    TColor Key = 0;
+  };
+  TStretchMemory Stretched;
+
+ private:
+  void Record(const TRect& r);
+  void RecordAll();
+
+  std::int32_t Width_ = 0;
+  std::int32_t Height_ = 0;
+  std::vector<TColor> Pixels_;
+  std::uint64_t Version_ = 0;
+  std::uint64_t CopyOf_ = 0;
+  TRect Changed_;
+  TRect Damage_;
 };
 
 struct TPen {
@@ -63,7 +116,7 @@ class TCanvas {
   TBrush Brush;
 
   // The whole surface: (0, 0, width, height).
-  TRect ClipRect() const { return Rect(0, 0, Surface_.Width, Surface_.Height); }
+  TRect ClipRect() const { return Rect(0, 0, Surface_.Width(), Surface_.Height()); }
 
   // Fills r (Right and Bottom exclusive) with the brush colour.
   void FillRect(const TRect& r);
@@ -88,7 +141,6 @@ class TCanvas {
   void StretchDraw(const TRect& r, const TBitmap* picture);
 
   HDC Handle() { return this; }
-  // Writers through it call TSurface::Touch.
   TSurface& Surface() { return Surface_; }
   const TSurface& Surface() const { return Surface_; }
 
@@ -117,13 +169,13 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  std::int32_t Width() const { return Surface_.Width; }
-  std::int32_t Height() const { return Surface_.Height; }
-  bool Empty() const { return Surface_.Width == 0 || Surface_.Height == 0; }
+  std::int32_t Width() const { return Surface_.Width(); }
+  std::int32_t Height() const { return Surface_.Height(); }
+  bool Empty() const { return Surface_.Width() == 0 || Surface_.Height() == 0; }
   // Sizes keep the pixels both sizes share; new pixels are black. Negative
   // sizes count as 0.
-  void SetWidth(std::int32_t width) { SetSize(width, Surface_.Height); }
-  void SetHeight(std::int32_t height) { SetSize(Surface_.Width, height); }
+  void SetWidth(std::int32_t width) { SetSize(width, Surface_.Height()); }
+  void SetHeight(std::int32_t height) { SetSize(Surface_.Width(), height); }
   void SetSize(std::int32_t width, std::int32_t height);
 
   // Copies size, pixels and transparency settings; a missing source empties
@@ -153,8 +205,8 @@ class TBitmap {
   const TCanvas* Canvas() const { return &Canvas_; }
   // The row may be written: it counts as changed.
   TColor* ScanLine(std::int32_t y) {
-    Surface_.Touch(0, y, Surface_.Width, y + 1);
-    return Surface_.Row(y);
+    assert(y >= 0 && y < Surface_.Height() && "row outside the picture");
+    return Surface_.Change(0, y, Surface_.Width(), y + 1).Row(y);
   }
   const TColor* ScanLine(std::int32_t y) const { return Surface_.Row(y); }
 
@@ -162,8 +214,6 @@ class TBitmap {
   static long LiveCount();
 
  private:
-  void TakeImage(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels);
-
   TSurface Surface_;
   TCanvas Canvas_{Surface_};
   bool Transparent_ = false;

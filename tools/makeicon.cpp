@@ -1,7 +1,8 @@
-// makeicon ICON.txt OUTPUT.dib OUTPUT.png
+// makeicon ICON.txt OUTPUT.dib [SCALE OUTPUT.png]...
 // Turns the icon's text drawing into the program's "MAINICON" resource, a
 // packed bitmap of 32 x 32 pixels at 4 bits per pixel with a 16-colour table,
-// and into a 32 x 32 RGBA PNG for the desktop's icon theme.
+// and into RGBA PNGs for the desktop's icon theme: each of (32 * SCALE)
+// pixels square, every pixel of the drawing an exact SCALE x SCALE square.
 //
 // The text gives sixteen lines "colour INDEX CHAR RRGGBB", then a line
 // "picture" and 32 rows of 32 characters. Lines that are empty or start with
@@ -141,20 +142,23 @@ std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw) {
   return z;
 }
 
-std::vector<std::uint8_t> EncodePng(const TIcon& icon) {
+std::vector<std::uint8_t> EncodePng(const TIcon& icon, int scale) {
+  const int size = kSize * scale;
   std::vector<std::uint8_t> raw;
-  for (int y = 0; y < kSize; ++y) {
+  raw.reserve(static_cast<std::size_t>(size) * (size * 4 + 1));
+  for (int y = 0; y < size; ++y) {
     raw.push_back(0);  // filter: none
-    for (int x = 0; x < kSize; ++x) {
-      const std::uint8_t index = icon.Indices[static_cast<std::size_t>(y) * kSize + x];
+    for (int x = 0; x < size; ++x) {
+      const std::uint8_t index =
+          icon.Indices[static_cast<std::size_t>(y / scale) * kSize + x / scale];
       const TRgb& c = icon.Palette[index];
       raw.insert(raw.end(), {c.R, c.G, c.B, static_cast<std::uint8_t>(index == 0 ? 0 : 255)});
     }
   }
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
-  PutBe32(header, kSize);
-  PutBe32(header, kSize);
+  PutBe32(header, static_cast<std::uint32_t>(size));
+  PutBe32(header, static_cast<std::uint32_t>(size));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no interlace
   PutChunk(png, "IHDR", header);
   PutChunk(png, "IDAT", ZlibStored(raw));
@@ -165,8 +169,8 @@ std::vector<std::uint8_t> EncodePng(const TIcon& icon) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: makeicon ICON.txt OUTPUT.dib OUTPUT.png\n");
+  if (argc < 3 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: makeicon ICON.txt OUTPUT.dib [SCALE OUTPUT.png]...\n");
     return 2;
   }
   TIcon icon;
@@ -176,9 +180,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "makeicon: cannot write %s\n", argv[2]);
     return 1;
   }
-  if (!packeddib::WriteFile(argv[3], EncodePng(icon))) {
-    std::fprintf(stderr, "makeicon: cannot write %s\n", argv[3]);
-    return 1;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    const std::string scale = argv[i];
+    // Up to 64: a 2048-pixel icon is more than any theme asks for.
+    if (scale.empty() || scale.size() > 2 ||
+        scale.find_first_not_of("0123456789") != std::string::npos || std::stoi(scale) < 1 ||
+        std::stoi(scale) > 64) {
+      std::fprintf(stderr, "makeicon: the scale is a whole number from 1 to 64, not %s\n", argv[i]);
+      return 2;
+    }
+    if (!packeddib::WriteFile(argv[i + 1], EncodePng(icon, std::stoi(scale)))) {
+      std::fprintf(stderr, "makeicon: cannot write %s\n", argv[i + 1]);
+      return 1;
+    }
   }
   return 0;
 }

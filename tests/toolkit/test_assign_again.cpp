@@ -19,7 +19,7 @@ void Fill(TBitmap& b, std::int32_t w, std::int32_t h, TColor tag) {
   }
 }
 
-std::vector<TColor> Pixels(const TBitmap& b) { return b.Canvas()->Surface().Pixels; }
+std::vector<TColor> Pixels(const TBitmap& b) { return b.Canvas()->Surface().Pixels(); }
 
 constexpr std::int32_t kW = 40, kH = 30;
 

@@ -27,7 +27,7 @@ void MakeCoded(TBitmap& b, std::int32_t w, std::int32_t h) {
   }
 }
 
-std::vector<TColor> Snapshot(const TBitmap& b) { return b.Canvas()->Surface().Pixels; }
+std::vector<TColor> Snapshot(const TBitmap& b) { return b.Canvas()->Surface().Pixels(); }
 
 // Everything a load must leave alone when it fails.
 struct TState {

@@ -24,7 +24,7 @@ void MakeCoded(TBitmap& b, std::int32_t w, std::int32_t h, TColor tag) {
   }
 }
 
-std::vector<TColor> Snapshot(const TBitmap& b) { return b.Canvas()->Surface().Pixels; }
+std::vector<TColor> Snapshot(const TBitmap& b) { return b.Canvas()->Surface().Pixels(); }
 
 constexpr TColor kInk = 0x00123456;
 

@@ -62,7 +62,7 @@ void MakePicture(TBitmap& pic, const TCase& c, std::uint32_t seed) {
 }
 
 std::vector<TColor> Reference(const TBitmap& pic, const TBitmap& before, const TRect& r) {
-  std::vector<TColor> out = before.Canvas()->Surface().Pixels;
+  std::vector<TColor> out = before.Canvas()->Surface().Pixels();
   const std::int64_t rw = std::int64_t{r.Right} - r.Left;
   const std::int64_t rh = std::int64_t{r.Bottom} - r.Top;
   if (rw <= 0 || rh <= 0) return out;
@@ -106,7 +106,7 @@ void CheckCase(const TCase& c, std::uint32_t seed) {
   before.Assign(&target);
   target.Canvas()->StretchDraw(c.R, &pic);
   EXPECT_TRUE(
-      SamePixels(target.Canvas()->Surface().Pixels, Reference(pic, before, c.R), c.TargetW));
+      SamePixels(target.Canvas()->Surface().Pixels(), Reference(pic, before, c.R), c.TargetW));
 }
 
 class StretchReference : public ::testing::TestWithParam<TCase> {};

@@ -1,0 +1,20 @@
+# Run by the install (see InstallConfigured.cmake): the configured folders
+# made absolute with the install's prefix, the template written with them.
+foreach(dir bindir datadir datarootdir)
+  set(path "${configured_${dir}}")
+  if(NOT IS_ABSOLUTE "${path}")
+    set(path "${CMAKE_INSTALL_PREFIX}/${path}")
+  endif()
+  string(REGEX REPLACE "//+" "/" ${dir} "${path}")
+endforeach()
+set(target "${configured_target}")
+if(NOT IS_ABSOLUTE "${target}")
+  set(target "${CMAKE_INSTALL_PREFIX}/${target}")
+endif()
+string(REGEX REPLACE "//+" "/" target "$ENV{DESTDIR}${target}")
+
+file(READ "${configured_template}" text)
+string(CONFIGURE "${text}" text @ONLY)
+message(STATUS "Installing: ${target}")
+file(WRITE "${target}" "${text}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")

@@ -1,0 +1,28 @@
+# Sourced by the packaging tests.
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# need COMMAND DEBIAN-PACKAGE: without the command the test skips (status 77,
+# which ctest reports as skipped), or fails when the run asks for every test.
+need() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  if [ "${TITLESCREEN_REQUIRE_PACKAGING:-0}" != 0 ]; then
+    fail "needs $1 (Debian package $2); ./test.sh installs it"
+  fi
+  echo "SKIP: needs $1 (Debian package $2); TITLESCREEN_REQUIRE_PACKAGING=1 fails instead"
+  exit 77
+}
+
+# quiet_or_fail WHAT COMMAND...: the command must succeed and print nothing.
+quiet_or_fail() {
+  local what=$1 out rc=0
+  shift
+  out=$("$@" 2>&1) || rc=$?
+  [ "$rc" -eq 0 ] && [ -z "$out" ] && return 0
+  fail "$what (status $rc):
+$out"
+}
