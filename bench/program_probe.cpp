@@ -9,6 +9,7 @@
 // frames a second in the window; cpu, and each watched process's watch_cpu, the
 // share of one core in the window; rss_mb and threads are read at its end. The
 // program is stopped (SIGTERM, then SIGKILL) before the line is printed.
+// Interrupted (SIGINT, SIGTERM, SIGHUP), it stops the program and ends with 130.
 //
 // Frames are counted outside the program, from what it sends to the display:
 //   X11 (default): the server's damage events on the program's windows (those
@@ -429,12 +430,14 @@ int main(int argc, char** argv) {
     const bool ok = child.Start(options.Command, pipeFds[1]);
     close(pipeFds[1]);
     if (!ok) return 1;
-    return Measure(source, child, options, started);
+    const int status = Measure(source, child, options, started);
+    return gInterrupted ? 130 : status;
   }
   TDamageSource source;
   if (!source.Open()) return 1;
   const auto started = TClock::now();
   if (!child.Start(options.Command, -1)) return 1;
   source.SetPid(child.Pid);
-  return Measure(source, child, options, started);
+  const int status = Measure(source, child, options, started);
+  return gInterrupted ? 130 : status;
 }

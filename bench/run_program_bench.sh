@@ -104,13 +104,15 @@ for size in "${sizes[@]}"; do
 done
 
 # ---- display servers -------------------------------------------------------
+# Each in a session of its own, so that Ctrl-C reaches the programs under
+# measurement and this script, which then stops the servers in order.
 
 x_pid=""
 start_x() {
   local fifo=$work/displayfd
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   x_pid=$!
   started+=("$x_pid")
   local number
@@ -120,7 +122,7 @@ start_x() {
 
 wm_pid=""
 start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
+  setsid openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
   started+=("$wm_pid")
   for _ in $(seq 100); do
@@ -156,7 +158,7 @@ EOF
   chmod 0700 "$runtime"
   local as=()
   [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
+  setsid env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$runtime/config" \
     >"$work/sway.log" 2>&1 &
   sway_pid=$!
@@ -207,8 +209,13 @@ measure() {
   shift 5
   local watch=() pid line
   for pid in $watched; do watch+=(--watch "$pid"); done
-  if line=$(cd "$work/pictures/$size" && "$probe" --seconds "$window_seconds" "${watch[@]}" "$@"); then
+  local status=0
+  line=$(cd "$work/pictures/$size" && "$probe" --seconds "$window_seconds" "${watch[@]}" "$@") ||
+    status=$?
+  if [ "$status" -eq 0 ]; then
     echo "$session|$case|$size|$rep|$line" >>"$results"
+  elif [ "$status" -ge 128 ]; then
+    exit 130 # interrupted: the probe has stopped the program
   else
     echo "  ($case $size under $session failed)" >&2
   fi
