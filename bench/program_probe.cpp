@@ -20,7 +20,11 @@
 //     rectangle, so the rectangles of one frame are grouped: a damage event that
 //     follows the previous one by less than kBurstGap belongs to the same frame.
 //     Frames closer together than that merge, so a program running unpaced shows
-//     a rate near 1 / kBurstGap; rects_per_s then tells the difference.
+//     a rate near 1 / kBurstGap; rects_per_s then tells the difference. A frame
+//     that changes nothing sends nothing and is not counted: what is counted is
+//     what reaches the screen. (Counting system calls cannot tell a frame from
+//     other traffic on the X connection, and screenshots sample and load the
+//     server they measure.)
 //   --wayland: the program runs with WAYLAND_DEBUG=1 and its stderr on a pipe;
 //     each wl_surface.commit of its busiest surface after a buffer was attached
 //     to it is a frame. The debug output costs the program a little CPU.

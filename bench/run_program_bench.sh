@@ -22,9 +22,11 @@
 # of damage the X server reports on the program's windows (DAMAGE extension),
 # which holds for any way of presenting (a GL swap, XShmPutImage of SDL's
 # window surface, Wine's GDI) without a switch in the program or a look at its
-# pixels; under Wayland a frame is a wl_surface.commit seen in WAYLAND_DEBUG
-# output on a pipe. CPU comes from /proc/PID/task/*/schedstat, memory and
-# threads from /proc/PID/status. The program reads its pictures from the
+# pixels (a count of system calls cannot tell frames from other X traffic,
+# and screenshots sample and load the server they measure); under Wayland,
+# where no client sees another's damage, a frame is a wl_surface.commit seen
+# in WAYLAND_DEBUG output on a pipe. CPU comes from /proc/PID/task/*/schedstat,
+# memory and threads from /proc/PID/status. The program reads its pictures from the
 # current directory, so each case runs in a folder of its own pictures, made
 # by tools/makesamples. Nothing is written outside a temporary folder, which
 # goes at the end, also on Ctrl-C, with every process started here.
