@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A short headless session of the title screen under valgrind's memcheck:
-# start-up, frames, the keys, the playing state, shutdown and the failed
-# start-ups. Ends non-zero on an invalid access, a use of uninitialised
-# memory or a definite leak.
+# start-up, frames, the keys, a game controller, the playing state, shutdown
+# and the failed start-ups. Ends non-zero on an invalid access, a use of
+# uninitialised memory or a definite leak.
 #   tests/memcheck.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +17,7 @@ command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed" >
 
 filter='TitleScreen.StartsWith*:TitleScreen.UpAndDown*:TitleScreen.EnterOn*'
 filter+=':TitleScreen.TheCloseRequest*:TitleScreen.ARepaint*:*TitleScreenFailure.*'
+filter+=':TitleScreenGamepad.*'
 
 # System libraries' own leaks, when a system needs them suppressed.
 supp=()

@@ -1,6 +1,7 @@
 // The one file that talks to SDL: windows, events, presenting and the
-// message box. SdlWindowHints.cpp, its private helper, holds what needs the
-// window system's own headers.
+// message box. Its private helpers: SdlWindowHints.cpp holds what needs the
+// window system's own headers, SdlGamepads.cpp turns game controllers into
+// keys.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "Backend.h"
 #include "Errors.h"
+#include "SdlGamepads.h"
 #include "SdlWindowHints.h"
 
 namespace backend {
@@ -24,12 +26,15 @@ namespace {
 std::atomic<long> gLiveObjects{0};
 std::atomic<long> gPresents{0};
 bool gStarted = false;
+std::unique_ptr<TGamepads> gGamepads;  // while the controller subsystem runs
 
 // How long after showing a window the backend looks for the frame that a
 // window manager reports; without one, none ever comes.
 constexpr Uint32 kFrameWatchMs = 5000;
 // How often a wait for messages looks again while a frame may come.
 constexpr int kFrameWatchStepMs = 5;
+// How often a wait for messages looks at the controllers while one is open.
+constexpr int kPadLookMs = 8;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
 
@@ -155,6 +160,23 @@ Uint16 SdlMod(TShiftState s) {
   return mod;
 }
 
+// A controller's key-down goes where typed keys go: to the window with the
+// keyboard focus, or with none to the main form.
+void PadKeyDown(WORD key, TEvent& out) {
+  out = TEvent{};
+  out.Kind = TEventKind::KeyDown;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  out.WindowId = focus ? SDL_GetWindowID(focus) : 0;
+  out.Key = key;
+}
+
+bool DueRepeat(TEvent& out) {
+  WORD key = 0;
+  if (!gGamepads || !gGamepads->DueRepeat(key)) return false;
+  PadKeyDown(key, out);
+  return true;
+}
+
 // Turns an SDL event into a toolkit event; false for events the toolkit
 // does not deliver.
 bool Translate(const SDL_Event& e, TEvent& out) {
@@ -193,8 +215,12 @@ bool Translate(const SDL_Event& e, TEvent& out) {
         default:
           return false;
       }
-    default:
-      return false;
+    default: {
+      WORD key = 0;
+      if (!gGamepads || !gGamepads->Translate(e, key)) return false;
+      PadKeyDown(key, out);
+      return true;
+    }
   }
 }
 
@@ -269,7 +295,7 @@ bool NextEvent(TEvent& event) {
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
   }
-  return FrameReported(event);
+  return FrameReported(event) || DueRepeat(event);
 }
 
 // Whether an event is waiting to be delivered; it stays queued.
@@ -281,10 +307,15 @@ bool EventPending() {
   return true;
 }
 
-// Sleeps until input may have come or ms milliseconds have passed (ms < 0:
-// no limit). An event SDL takes meanwhile is kept for NextEvent. False
-// when waiting failed.
+// Sleeps until input may have come, ms milliseconds have passed (ms < 0:
+// no limit) or a held controller button is due to repeat. An event SDL
+// takes meanwhile is kept for NextEvent. False when waiting failed.
 bool WaitForInput(int ms) {
+  const int repeat = gGamepads ? gGamepads->MsToNextRepeat() : -1;
+  if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
+  // The window system's connection tells nothing of controllers: with one
+  // open the wait ends now and then, and the caller's next poll reads them.
+  if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
   if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
   SDL_Event e;
   TEvent event;
@@ -424,15 +455,23 @@ void Start() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("No available video device");
   }
+  // A is the south face button on every pad, whatever its label says.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // Controllers are optional: without them the keyboard still works.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gGamepads = std::make_unique<TGamepads>();
   gLastFrameTime = 0;
   gStarted = true;
 }
 
 void Stop() {
+  // The reverse of Start; subsystems that others started keep running.
   if (!gStarted) return;
   gPending.clear();
+  if (gGamepads) {
+    gGamepads.reset();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
   gStarted = false;
 }
 
