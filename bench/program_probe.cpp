@@ -1,6 +1,8 @@
-// program_probe [--seconds S] [--warmup S] [--watch PID]... [--wayland] -- PROGRAM [ARGS...]
+// program_probe [--seconds S] [--warmup S] [--watch PID]... [--then COMMAND] [--wayland]
+//               -- PROGRAM [ARGS...]
 //
-// Starts PROGRAM, waits for its first frame, lets it run WARMUP seconds, then
+// Starts PROGRAM, waits for its first frame, runs COMMAND (a shell command,
+// e.g. one that sends it a key) if given, lets it run WARMUP seconds, then
 // measures it for SECONDS and prints one line of figures:
 //
 //   startup_ms=… fps=… rects_per_s=… cpu=… rss_mb=… threads=… watch_cpu=…,…
@@ -43,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +75,7 @@ struct TOptions {
   double Seconds = 10;
   double Warmup = 1;
   std::vector<pid_t> Watch;
+  const char* Then = nullptr;
   bool Wayland = false;
   std::vector<char*> Command;
 };
@@ -319,6 +323,22 @@ class TChild {
   pid_t Pid = 0;
 };
 
+bool RunShell(const char* command) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool ParseOptions(int argc, char** argv, TOptions& options) {
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -330,6 +350,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Warmup = std::atof(argv[++i]);
     } else if (arg == "--watch" && hasValue) {
       options.Watch.push_back(static_cast<pid_t>(std::atol(argv[++i])));
+    } else if (arg == "--then" && hasValue) {
+      options.Then = argv[++i];
     } else if (arg == "--wayland") {
       options.Wayland = true;
     } else {
@@ -368,7 +390,11 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   const auto seconds = [](double s) {
     return std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(s));
   };
-  const auto begin = counter.First + seconds(options.Warmup);
+  if (options.Then && !RunShell(options.Then)) {
+    std::fprintf(stderr, "program_probe: %s failed\n", options.Then);
+    return 1;
+  }
+  const auto begin = TClock::now() + seconds(options.Warmup);
   while (TClock::now() < begin) {
     if (!Pump(source, child, begin)) return 1;
   }
@@ -415,8 +441,8 @@ int main(int argc, char** argv) {
   TOptions options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: program_probe [--seconds S] [--warmup S] [--watch PID]... [--wayland] "
-                 "-- PROGRAM [ARGS...]\n");
+                 "usage: program_probe [--seconds S] [--warmup S] [--watch PID]... "
+                 "[--then COMMAND] [--wayland] -- PROGRAM [ARGS...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

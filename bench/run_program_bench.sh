@@ -7,7 +7,9 @@
 # the repetitions of: frames a second, the rectangles sent a second, CPU (% of
 # one core), that CPU over the bare presenter's at the same size, resident
 # memory, threads, the time from starting the program to its first frame, and
-# the display server's own CPU (and the wineserver's, for Wine).
+# the display server's own CPU (and the wineserver's, for Wine). Under X11 the
+# title screen is also measured in the playing state, after Enter on "begin
+# game", whose picture never changes (xdotool sends the key).
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
 #                              [--wayland] [--wine PATH_TO_EXE]
@@ -223,13 +225,19 @@ measure() {
   fi
 }
 
+# run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
+# session; PLAYING 1 adds the title screen after Enter on "begin game".
 run_cases() {
-  local session=$1 watched=$2 rep size
-  shift 2
+  local session=$1 watched=$2 playing=$3 rep size
+  shift 3
   for rep in $(seq "$repetitions"); do
     for size in "${sizes[@]}"; do
       echo "  $session: $size, run $rep of $repetitions" >&2
       measure "$session" titlescreen "$size" "$rep" "$watched" "$@" -- "$program"
+      if [ "$playing" -eq 1 ]; then
+        measure "$session" playing "$size" "$rep" "$watched" "$@" --then "xdotool key Return" \
+          -- "$program"
+      fi
       measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}"
       if [ -n "$wine_exe" ]; then
         measure "$session" wine "$size" "$rep" "$watched $wineserver_pid" "$@" -- wine "$wine_exe"
@@ -254,9 +262,12 @@ if [ -n "$wine_exe" ]; then
 fi
 
 echo "Measuring ${window_seconds} s windows, $repetitions runs of each case..." >&2
-run_cases "X11, no window manager" "$x_pid"
+# The playing state needs a key, sent with xdotool: under X11 only.
+playing=0
+command -v xdotool >/dev/null && playing=1
+run_cases "X11, no window manager" "$x_pid" "$playing"
 start_wm
-run_cases "X11, openbox" "$x_pid"
+run_cases "X11, openbox" "$x_pid" "$playing"
 stop_wm
 if [ "$wayland" -eq 1 ]; then
   if ! command -v sway >/dev/null; then
@@ -266,7 +277,7 @@ if [ "$wayland" -eq 1 ]; then
       unset DISPLAY
       export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-1
       wine_exe=""
-      run_cases "Wayland, sway" "$sway_pid" --wayland
+      run_cases "Wayland, sway" "$sway_pid" 0 --wayland
     )
   fi
 fi
@@ -303,6 +314,7 @@ awk -F'|' '
   }
   END {
     names["titlescreen"] = "titlescreen"
+    names["playing"] = "titlescreen, playing"
     names["bare"] = "bare SDL presenter"
     names["wine"] = "titlescreen.exe, Wine"
     session = ""

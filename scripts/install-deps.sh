@@ -50,6 +50,7 @@ bench=(
   "xvfb cmd:Xvfb"
   "openbox"
   "wmctrl"
+  "xdotool"
 )
 ci=(
   "clang"
