@@ -126,17 +126,20 @@ struct TTitleScene {
 };
 
 // One frame of the title state: the menu box rendered onto the working
-// frame, then the frame presented on a client-size canvas and reset.
+// frame, then the frame presented on a client-size canvas and reset. The
+// client keeps the last frame, as a window's does, so that only what the
+// box changed is drawn again (reading it back does not count as a change).
 void BM_TitleFrame(benchmark::State& state) {
   const auto w = static_cast<std::int32_t>(state.range(0));
   const auto h = static_cast<std::int32_t>(state.range(1));
   TTitleScene scene(w, h);
   TBitmap client;
   client.SetSize(w - kBorderColumns, h - kBorderRows);
+  const TBitmap& shown = client;
   for (auto _ : state) {
     scene.Menu->Render(scene.Menu->Current);
     scene.Platform->Present(client.Canvas(), 0, 0, true);
-    benchmark::DoNotOptimize(client.ScanLine(0));
+    benchmark::DoNotOptimize(shown.ScanLine(0));
     benchmark::ClobberMemory();
   }
   SetSizeCounters(state, std::int64_t{w} * h * 4);
@@ -166,6 +169,9 @@ void BM_PlayingFrame(benchmark::State& state) {
   platform.SetBackground(&picture);
   client.SetSize(cw, ch);
   for (auto _ : state) {
+    // Drawn on in between, as the playing picture's first frame after an
+    // expose is: the whole client is drawn each time.
+    client.Canvas()->SetPixel(0, 0, clBlack);
     platform.Present(client.Canvas(), 0, 0, true);
     benchmark::DoNotOptimize(client.ScanLine(0));
     benchmark::ClobberMemory();

@@ -38,9 +38,10 @@ constexpr std::int32_t kMaxClientSize = 16384;
 // Limits a client size to 1 .. kMaxClientSize each way.
 void ClampClientSize(std::int32_t& width, std::int32_t& height);
 
-// The client size must be clamped already.
-TWindow* CreateWindow(const std::string& caption, std::int32_t clientWidth,
-                      std::int32_t clientHeight);
+// A hidden window whose client area's top-left corner is at (x, y) on the
+// screen. The client size must be clamped already.
+TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
+                      std::int32_t clientWidth, std::int32_t clientHeight);
 void DestroyWindow(TWindow* window);
 std::uint32_t WindowId(const TWindow* window);
 void SetCaption(TWindow* window, const std::string& caption);

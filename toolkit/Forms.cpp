@@ -76,16 +76,22 @@ void TForm::ApplyFrame(const backend::TBorders& frame) {
   FrameRight_ = frame.Right;
   FrameBottom_ = frame.Bottom;
   if (OuterSizeSet_) ApplyOuterSize();
+  // The first show's centring, now by the outer frame.
   if (Position == poScreenCenter && !Centred_) Centre();
+  Centred_ = true;
 }
 
-void TForm::Centre() {
+void TForm::CentredPosition() {
   // By the outer frame, each edge moved to 0 where it would be off the
   // screen's top or left.
   std::int32_t screenWidth = 0, screenHeight = 0;
   backend::ScreenSize(screenWidth, screenHeight);
   Left_ = std::max((screenWidth - Width()) / 2, 0);
   Top_ = std::max((screenHeight - Height()) / 2, 0);
+}
+
+void TForm::Centre() {
+  CentredPosition();
   backend::SetClientPosition(Window_, Left_ + FrameLeft_, Top_ + FrameTop_);
 }
 
@@ -103,7 +109,11 @@ void TForm::Show() {
     return;
   }
   backend::Start();
-  Window_ = backend::CreateWindow(Caption_, Client_.Width(), Client_.Height());
+  // Made where it is to be shown: moving a window that a window manager
+  // has mapped makes SDL wait to see the move happen.
+  if (Position == poScreenCenter) CentredPosition();
+  Window_ = backend::CreateWindow(Caption_, Left_ + FrameLeft_, Top_ + FrameTop_, Client_.Width(),
+                                  Client_.Height());
   Shown_ = true;
   try {
     TBitmap icon;
@@ -122,11 +132,11 @@ void TForm::Show() {
   FrameTop_ = frame.Top;
   FrameRight_ = frame.Right;
   FrameBottom_ = frame.Bottom;
-  if (OuterSizeSet_) ApplyOuterSize();
-  if (Position == poScreenCenter) {
-    Centre();
-    Centred_ = framed;
+  if (framed) {
+    if (OuterSizeSet_) ApplyOuterSize();
+    if (Position == poScreenCenter) Centre();
   }
+  Centred_ = framed;
   Repaint();
 }
 

@@ -108,7 +108,9 @@ class TForm : public TObject {
  private:
   void ApplyOuterSize();
   void ApplyFrame(const backend::TBorders& frame);
-  // Centres the outer frame on the screen, left and top at least 0.
+  // Left and top of the outer frame centred on the screen, at least 0.
+  void CentredPosition();
+  // Moves the window there.
   void Centre();
   void PresentClient();
 

@@ -206,7 +206,6 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           NeedWholeClient(FindWindow(e.window.windowID));
           out.Kind = TEventKind::Expose;
           return true;
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // What the window showed may be gone: the next present sends all.
@@ -480,15 +479,14 @@ void ClampClientSize(std::int32_t& width, std::int32_t& height) {
   height = std::clamp(height, 1, kMaxClientSize);
 }
 
-TWindow* CreateWindow(const std::string& caption, std::int32_t clientWidth,
-                      std::int32_t clientHeight) {
+TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
+                      std::int32_t clientWidth, std::int32_t clientHeight) {
   assert(gStarted && "windows are made once the backend has started");
   assert(clientWidth >= 1 && clientWidth <= kMaxClientSize && clientHeight >= 1 &&
          clientHeight <= kMaxClientSize && "client size not clamped");
   auto window = std::make_unique<TWindow>();
-  window->Handle.reset(SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
-                                        SDL_WINDOW_HIDDEN));
+  window->Handle.reset(
+      SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, SDL_WINDOW_HIDDEN));
   if (!window->Handle) throw Exception(SDL_GetError());
   ++gLiveObjects;
   SetFixedFrameHints(window->Handle.get());

@@ -65,6 +65,13 @@ void TitleScreenE2e::StartProgram() {
             env.end());
   env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                 "detect_leaks=0");
+  for (const std::string& extra : ProgramEnvironment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(extra);
+  }
   Program = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_EXE}, env, Dir_,
                                        PathOf("titlescreen.log"));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Pictures.h"
 #include "Process.h"
@@ -43,6 +44,8 @@ class TitleScreenE2e : public ::testing::Test {
 
   std::unique_ptr<TXSession> Session;
   std::unique_ptr<TProcess> Program;
+  // Variables set for the program on top of the session's (NAME=value).
+  std::vector<std::string> ProgramEnvironment;
 
  private:
   std::string Dir_;

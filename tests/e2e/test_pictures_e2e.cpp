@@ -13,6 +13,7 @@ struct TStartupFailure {
   const char* Name;
   TFile Background;
   TFile Playing;
+  const char* Text;  // the error box's text, which the standard error gets too
 };
 void PrintTo(const TStartupFailure& p, std::ostream* os) { *os << p.Name; }
 
@@ -75,16 +76,24 @@ TEST_P(StartupFailure, ErrorBoxComesFirstThenAnEmptyWindow) {
   }
   Session->Key(id, "Escape");
   ExpectCleanExit();
+  EXPECT_NE(ProgramLog().find(std::string("titlescreen: ") + GetParam().Text + "\n"),
+            std::string::npos)
+      << ProgramLog();
 }
+
+constexpr const char* kNotValid = "Bitmap image is not valid.";
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, StartupFailure,
-    ::testing::Values(TStartupFailure{"BackgroundMissing", TFile::Missing, TFile::Good},
-                      TStartupFailure{"BackgroundNotABitmap", TFile::NotBitmap, TFile::Good},
-                      TStartupFailure{"BackgroundEmpty", TFile::Empty, TFile::Good},
-                      TStartupFailure{"BackgroundTruncated", TFile::Truncated, TFile::Good},
-                      TStartupFailure{"PlayingPictureMissing", TFile::Good, TFile::Missing},
-                      TStartupFailure{"PlayingPictureNotABitmap", TFile::Good, TFile::NotBitmap}),
+    ::testing::Values(
+        TStartupFailure{"BackgroundMissing", TFile::Missing, TFile::Good,
+                        "Cannot open file bkg1.bmp."},
+        TStartupFailure{"BackgroundNotABitmap", TFile::NotBitmap, TFile::Good, kNotValid},
+        TStartupFailure{"BackgroundEmpty", TFile::Empty, TFile::Good, kNotValid},
+        TStartupFailure{"BackgroundTruncated", TFile::Truncated, TFile::Good, kNotValid},
+        TStartupFailure{"PlayingPictureMissing", TFile::Good, TFile::Missing,
+                        "Cannot open file op00.bmp."},
+        TStartupFailure{"PlayingPictureNotABitmap", TFile::Good, TFile::NotBitmap, kNotValid}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A bitmap file for the playing picture and the picture it must show.

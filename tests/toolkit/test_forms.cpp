@@ -456,12 +456,19 @@ TEST_P(FormRepaint, FillsTheClientAreaWithTheFormColour) {
   EXPECT_EQ(canvas->Pixel(0, 0), clRed);
   EXPECT_EQ(canvas->Pixel(242, 178), clGreen);
 
+  // The repaint reaches the window in one transfer when double-buffered;
+  // without, the erase goes first in a transfer of its own.
   constexpr TColor kColour = 0x00204060;
   form->Color = kColour;
+  const long presents = backend::PresentCount();
   backend::PostExpose(form->WindowHandle());
   Drain();
+  EXPECT_EQ(backend::PresentCount() - presents, GetParam() ? 1 : 2);
   for (std::int32_t y = 0; y < 179; ++y) {
-    for (std::int32_t x = 0; x < 243; ++x) ASSERT_EQ(canvas->Pixel(x, y), kColour) << x << "," << y;
+    for (std::int32_t x = 0; x < 243; ++x) {
+      ASSERT_EQ(canvas->Pixel(x, y), kColour) << x << "," << y;
+      ASSERT_EQ(backend::ShownPixel(form->WindowHandle(), x, y), kColour) << x << "," << y;
+    }
   }
   EXPECT_EQ(canvas->Pixel(243, 0), clInvalid);
   EXPECT_EQ(canvas->Pixel(0, 179), clInvalid);
@@ -517,7 +524,7 @@ TEST_F(ApplicationTest, ShutdownRunsEachDestroyHandlerOnceBeforeItsFormGoes) {
       log.push_back("destroy " + static_cast<TForm*>(sender)->Caption());
     };
   }
-  // A presented frame holds a texture as well.
+  // The windows are the backend's objects until the application goes.
   gProbe->Canvas()->SetPixel(0, 0, clRed);
   Drain();
   EXPECT_GT(backend::LiveObjectCount(), LiveBefore);

@@ -1,0 +1,194 @@
+// What a form's present sends to the window, headless: only what changed on
+// the client area since the last present, all of it after an expose or a
+// size change, and through the window's surface or a renderer alike the
+// window then shows exactly the client area. Also the frame the window
+// manager reports late, the largest client area, and the frame pacing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Backend.h"
+#include "Forms.h"
+
+namespace {
+
+TFormDescription Description() {
+  TFormDescription d;
+  d.Caption = "Present";
+  d.BorderStyle = bsSingle;
+  d.BorderIcons = biSystemMenu | biMinimize;
+  d.Position = poScreenCenter;
+  d.ClientWidth = 120;
+  d.ClientHeight = 80;
+  return d;
+}
+
+class TPlainForm : public TForm {
+ public:
+  explicit TPlainForm(TApplication* owner) : TForm(owner, Description()) {}
+};
+
+class PresentTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    backend::UseRendererForTests(GetParam());
+    App = std::make_unique<TApplication>("/usr/bin/present_tests");
+    App->OnException = [this](TObject*, const std::exception& e) { Errors.push_back(e.what()); };
+    App->CreateForm(Form);
+    Form->Show();
+    Drain();
+  }
+  void TearDown() override {
+    App.reset();
+    backend::UseRendererForTests(false);
+    backend::SetFrameRateForTests(0);
+    EXPECT_TRUE(Errors.empty());
+  }
+  // Handles what is queued; with no idle handler each pass presents.
+  void Drain() {
+    for (int i = 0; i < 20; ++i) App->HandleMessage(false);
+  }
+  // Every pixel the window shows is the client area's.
+  ::testing::AssertionResult ShowsTheClientArea() {
+    TCanvas* canvas = Form->Canvas();
+    for (std::int32_t y = 0; y < Form->ClientHeight(); ++y) {
+      for (std::int32_t x = 0; x < Form->ClientWidth(); ++x) {
+        const TColor shown = backend::ShownPixel(Form->WindowHandle(), x, y);
+        if (shown != canvas->Pixel(x, y)) {
+          return ::testing::AssertionFailure()
+                 << "(" << x << ", " << y << ") shows " << std::hex << shown << ", the client has "
+                 << canvas->Pixel(x, y);
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  TRect Whole() const { return Rect(0, 0, Form->ClientWidth(), Form->ClientHeight()); }
+
+  std::unique_ptr<TApplication> App;
+  TPlainForm* Form = nullptr;
+  std::vector<std::string> Errors;
+};
+
+TEST_P(PresentTest, SendsOnlyWhatChangedAndAllOfItWhenTheWindowNeedsIt) {
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Whole()) << "the first present";
+  EXPECT_TRUE(ShowsTheClientArea());
+  TCanvas* canvas = Form->Canvas();
+
+  canvas->Brush.Color = clRed;
+  canvas->FillRect(Rect(10, 20, 30, 25));
+  canvas->SetPixel(40, 21, clGreen);
+  Drain();
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Rect(10, 20, 41, 25));
+  EXPECT_TRUE(ShowsTheClientArea());
+
+  // Nothing drawn: nothing sent.
+  const long presents = backend::PresentCount();
+  Drain();
+  EXPECT_EQ(backend::PresentCount(), presents);
+
+  // After an expose the window has lost what it showed.
+  backend::PostExpose(Form->WindowHandle());
+  Drain();
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Whole());
+  EXPECT_TRUE(ShowsTheClientArea());
+
+  // A new size: all of it, at that size.
+  Form->SetWidth(97);
+  Form->SetHeight(61);
+  canvas->SetPixel(5, 5, clRed);
+  Drain();
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Rect(0, 0, 97, 61));
+  EXPECT_TRUE(ShowsTheClientArea());
+
+  canvas->SetPixel(96, 60, clGreen);
+  Drain();
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Rect(96, 60, 97, 61));
+  EXPECT_TRUE(ShowsTheClientArea());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Renderer" : "WindowSurface");
+});
+
+class FormPlacement : public PresentTest {};
+
+TEST_P(FormPlacement, AFrameReportedLaterGivesTheOuterSizeAndRecentres) {
+  Form->SetWidth(320);
+  Form->SetHeight(200);
+  std::int32_t screenW = 0, screenH = 0;
+  backend::ScreenSize(screenW, screenH);
+  ASSERT_GT(screenW, 0);
+  backend::PostFrame(Form->WindowHandle(), backend::TBorders{1, 20, 1, 1});
+  Drain();
+  EXPECT_EQ(Form->ClientWidth(), 318);
+  EXPECT_EQ(Form->ClientHeight(), 179);
+  EXPECT_EQ(Form->Width(), 320);
+  EXPECT_EQ(Form->Height(), 200);
+  EXPECT_EQ(Form->Left(), (screenW - 320) / 2);
+  EXPECT_EQ(Form->Top(), (screenH - 200) / 2);
+  EXPECT_TRUE(ShowsTheClientArea());
+}
+
+TEST_P(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemMakes) {
+  Form->SetWidth(20000);
+  Form->SetHeight(300);
+  backend::PostFrame(Form->WindowHandle(), backend::TBorders{2, 25, 2, 2});
+  Drain();
+  EXPECT_EQ(Form->ClientWidth(), backend::kMaxClientSize);
+  EXPECT_EQ(Form->ClientHeight(), 273);
+  EXPECT_EQ(Form->Left(), 0);
+  EXPECT_EQ(Form->Canvas()->ClipRect(), Rect(0, 0, backend::kMaxClientSize, 273));
+  EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), backend::kMaxClientSize - 1, 272),
+            Form->Canvas()->Pixel(backend::kMaxClientSize - 1, 272));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FormPlacement, ::testing::Values(false));
+
+// Frames at a known rate, with a message arriving while one waits.
+TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
+  using Clock = std::chrono::steady_clock;
+  TApplication app("/usr/bin/present_tests");
+  TPlainForm* form = nullptr;
+  app.CreateForm(form);
+  std::vector<WORD> keys;
+  form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  form->Show();
+  int frames = 0;
+  app.OnIdle = [&](TObject*, bool& done) {
+    done = false;
+    ++frames;
+  };
+  constexpr int kRate = 20;  // 50 ms a frame
+  backend::SetFrameRateForTests(kRate);
+
+  const auto start = Clock::now();
+  while (frames < 6) app.HandleMessage(true);
+  const auto paced = Clock::now() - start;
+  // The second frame sets the beat; four more follow it, one a period.
+  EXPECT_GE(paced, std::chrono::milliseconds(4 * 1000 / kRate - 10));
+
+  // A key sent from elsewhere while the loop waits for the next frame.
+  backend::SetFrameRateForTests(1);
+  while (frames < 7) app.HandleMessage(true);
+  std::thread sender([form] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    backend::PostKeyDown(form->WindowHandle(), VK_UP, 0, false);
+  });
+  const auto before = Clock::now();
+  const int framesBefore = frames;
+  while (keys.empty()) app.HandleMessage(true);
+  const auto waited = Clock::now() - before;
+  sender.join();
+  EXPECT_LT(waited, std::chrono::milliseconds(700)) << "the wait did not end for the key";
+  EXPECT_EQ(frames, framesBefore) << "a frame ran before its time";
+  EXPECT_EQ(keys, std::vector<WORD>{VK_UP});
+  backend::SetFrameRateForTests(0);
+}
+
+}  // namespace
