@@ -42,7 +42,9 @@ if [ "$mode" != sanitize ]; then
   run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
 fi
 if [ "$mode" != plain ]; then
+  # tests/lsan.supp: what system libraries leave behind on a real X server.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLESCREEN_SANITIZE=ON \
     -DTITLESCREEN_BENCH=OFF
 fi

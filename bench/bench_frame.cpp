@@ -179,6 +179,18 @@ void BM_PlayingFrame(benchmark::State& state) {
   SetSizeCounters(state, std::int64_t{cw} * ch * 4);
 }
 
+// A segment of 4 * 10^8 pixels crossing an 8 x 8 picture: what is outside
+// costs nothing.
+void BM_PolylineLongSegment(benchmark::State& state) {
+  TBitmap picture;
+  picture.SetSize(8, 8);
+  for (auto _ : state) {
+    picture.Canvas()->Polyline({Point(-200000000, -200000000), Point(200000000, 200000000)});
+    benchmark::DoNotOptimize(picture.ScanLine(0));
+    benchmark::ClobberMemory();
+  }
+}
+
 void FrameSizes(benchmark::internal::Benchmark* b) {
   b->Args({320, 200})->Args({640, 480})->Args({1920, 1080});
 }
@@ -189,6 +201,7 @@ BENCHMARK(BM_SdlSoftStretch)->Apply(FrameSizes);
 BENCHMARK(BM_TitleFrame)->Apply(FrameSizes);
 BENCHMARK(BM_TintRect);
 BENCHMARK(BM_PlayingFrame)->Args({634, 453});
+BENCHMARK(BM_PolylineLongSegment);
 
 }  // namespace
 

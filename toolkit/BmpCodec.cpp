@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -126,10 +127,18 @@ bool KnownHeaderSize(uint32_t size) {
   }
 }
 
-// info: the info header at data + infoOffset. pixelOffset: where the pixels
-// start as the file header says, or 0 for a packed DIB, whose pixels follow
-// the colour table.
-TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t pixelOffset) {
+// What the info header at data + infoOffset says, checked against the
+// header's own bytes; the colour table and the pixels are not looked at.
+struct THeader {
+  TLayout Layout;  // without palette and pixels
+  uint32_t HeaderSize = 0;
+  bool Core = false;
+  uint32_t ColorsUsed = 0;
+  uint32_t ImageSize = 0;  // the pixel data's size as the header gives it, or 0
+  size_t MaskBytes = 0;    // masks stored after a 40-byte header
+};
+
+THeader ReadHeader(const uint8_t* data, size_t size, size_t infoOffset) {
   if (size < infoOffset + 4) Refuse();
   const uint8_t* info = data + infoOffset;
   const uint32_t headerSize = Read32(info);
@@ -143,6 +152,7 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   uint32_t planes = 0;
   uint32_t compression = kBiRgb;
   uint32_t colorsUsed = 0;
+  uint32_t imageSize = 0;
   if (core) {
     width = Read16(info + 4);
     height = Read16(info + 6);
@@ -155,6 +165,7 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
     layout.BitCount = Read16(info + 14);
     if (headerSize >= 40) {
       compression = Read32(info + 16);
+      imageSize = Read32(info + 20);
       colorsUsed = Read32(info + 32);
     }
   }
@@ -171,7 +182,7 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   layout.Height = static_cast<int32_t>(height);
 
   const unsigned bits = layout.BitCount;
-  size_t maskBytes = 0;  // masks stored after a 40-byte header
+  size_t maskBytes = 0;
   switch (compression) {
     case kBiRgb:
       if (bits == 1 || bits == 2 || bits == 4 || bits == 8) {
@@ -230,6 +241,41 @@ TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t
   const bool rle = layout.Encoding == TEncoding::Rle4 || layout.Encoding == TEncoding::Rle8 ||
                    layout.Encoding == TEncoding::Rle24;
   if (rle && layout.TopDown) Refuse();
+  return THeader{layout, headerSize, core, colorsUsed, imageSize, maskBytes};
+}
+
+// The most pixel data a decoder of header can read. Uncompressed rows are
+// exactly that long. A run-length stream costs at most 4 bytes for every
+// pixel it covers or skips along a row (a one-pixel run of RLE24, a delta of
+// one column), at most 4 for every row it leaves (an end of line, a delta
+// downward) and 2 for its end; only deltas that move nowhere make it longer,
+// and a stream that has them is read as far as the header's own image size
+// says.
+uint64_t MaxPixelBytes(const THeader& header) {
+  const TLayout& layout = header.Layout;
+  const uint64_t w = static_cast<uint64_t>(layout.Width);
+  const uint64_t h = static_cast<uint64_t>(layout.Height);
+  switch (layout.Encoding) {
+    case TEncoding::Rle4:
+    case TEncoding::Rle8:
+    case TEncoding::Rle24:
+      return std::max<uint64_t>(4 * w * h + 4 * h + 2, header.ImageSize);
+    default:
+      return (w * layout.BitCount + 31) / 32 * 4 * h;
+  }
+}
+
+// info: the info header at data + infoOffset. pixelOffset: where the pixels
+// start as the file header says, or 0 for a packed DIB, whose pixels follow
+// the colour table.
+TLayout ReadLayout(const uint8_t* data, size_t size, size_t infoOffset, uint64_t pixelOffset) {
+  const THeader header = ReadHeader(data, size, infoOffset);
+  TLayout layout = header.Layout;
+  const unsigned bits = layout.BitCount;
+  const bool core = header.Core;
+  const uint32_t colorsUsed = header.ColorsUsed;
+  const uint32_t headerSize = header.HeaderSize;
+  const size_t maskBytes = header.MaskBytes;
 
   // The colour table: biClrUsed entries, which must lie inside the data; when
   // that is zero (always for core headers), 2^bits for an indexed picture and
@@ -269,6 +315,7 @@ TDecodedImage BlackPicture(const TLayout& layout) {
 
 // Row y of the picture as stored, 0 being the first row in the data.
 TColor* OutputRow(TDecodedImage& image, const TLayout& layout, int64_t y) {
+  assert(y >= 0 && y < layout.Height);
   const int64_t row = layout.TopDown ? y : layout.Height - 1 - y;
   return image.Pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(layout.Width);
 }
@@ -453,6 +500,19 @@ TDecodedImage DecodeBmpFile(const std::uint8_t* data, std::size_t size) {
   // Zero would mean "after the colour table" to ReadLayout; a file must say.
   if (pixelOffset == 0) Refuse();
   return Decode(ReadLayout(data, size, kFileHeaderSize, pixelOffset));
+}
+
+std::uint64_t BmpFileExtent(const std::uint8_t* head, std::size_t size) {
+  if (head == nullptr || size < kFileHeaderSize || head[0] != 'B' || head[1] != 'M') Refuse();
+  const uint32_t pixelOffset = Read32(head + 10);
+  if (pixelOffset == 0) Refuse();
+  const THeader header = ReadHeader(head, size, kFileHeaderSize);
+  // A declared colour table must lie inside the file even where the pixels
+  // start before its end.
+  const uint64_t entrySize = header.Core ? 3 : 4;
+  const uint64_t tableEnd = kFileHeaderSize + uint64_t{header.HeaderSize} + header.MaskBytes +
+                            uint64_t{header.ColorsUsed} * entrySize;
+  return std::max(uint64_t{pixelOffset} + MaxPixelBytes(header), tableEnd);
 }
 
 TDecodedImage DecodePackedDib(const std::uint8_t* data, std::size_t size) {

@@ -32,6 +32,20 @@ constexpr std::size_t kMaxDecodedBytes = std::size_t{256} * 1024 * 1024;
 // data are not a bitmap this decoder accepts; never reads outside data.
 TDecodedImage DecodeBmpFile(const std::uint8_t* data, std::size_t size);
 
+// What a file's headers need to be read: the file header, the largest info
+// header and its colour masks.
+constexpr std::size_t kBmpHeadBytes = 14 + 124 + 16;
+
+// head: the first kBmpHeadBytes of a BMP file, or all of a shorter one. Returns
+// how many bytes from the start of the file DecodeBmpFile can read at most:
+// the pixel offset plus the longest pixel data the info header allows (for a
+// run-length stream, one that no sensible encoder exceeds, or the image size
+// the header gives when that is larger), or the end of a declared colour
+// table when that is further. The file size in the header is
+// not trusted. Throws EInvalidGraphic when the headers already refuse the
+// file.
+std::uint64_t BmpFileExtent(const std::uint8_t* head, std::size_t size);
+
 // A packed device-independent bitmap: an info header, the colour table and
 // the pixels, with no file header (how bitmap resources are stored).
 TDecodedImage DecodePackedDib(const std::uint8_t* data, std::size_t size);

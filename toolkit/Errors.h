@@ -27,3 +27,10 @@ class EResNotFound : public Exception {
  public:
   explicit EResNotFound(const std::string& name) : Exception("Resource " + name + " not found") {}
 };
+
+// Memory ran out: "Out of memory". The application reports a std::bad_alloc
+// from anywhere as this.
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception("Out of memory") {}
+};

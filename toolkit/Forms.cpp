@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "Backend.h"
 #include "Errors.h"
@@ -324,6 +325,12 @@ void TApplication::PresentForms() {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  // A failed allocation anywhere is told in the toolkit's words, not the
+  // library's.
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+    ShowException(EOutOfMemory());
+    return;
+  }
   if (OnException) {
     OnException(this, e);
     return;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "BmpCodec.h"
+#include "BmpFile.h"
 #include "Errors.h"
 #include "Resources.h"
 
@@ -124,6 +124,85 @@ void PlanColumns(TStretchPlan& plan, std::int64_t first, std::int32_t n, std::in
   }
 }
 
+// Wide enough for products of two 33-bit values.
+__extension__ typedef __int128 TWide;
+
+// floor(n / d) and ceil(n / d) for d > 0.
+TWide FloorDiv(TWide n, TWide d) {
+  const TWide q = n / d;
+  return n % d != 0 && n < 0 ? q - 1 : q;
+}
+TWide CeilDiv(TWide n, TWide d) { return -FloorDiv(-n, d); }
+
+// One axis of a line segment: where it starts, how far and which way it goes,
+// and the surface's extent along it.
+struct TLineAxis {
+  std::int64_t Start, Delta, Extent;
+  std::int64_t Length() const { return Delta < 0 ? -Delta : Delta; }
+  std::int64_t Sign() const { return Delta < 0 ? -1 : 1; }
+  // The distances k moved along this axis that keep Start + Sign() * k
+  // inside the surface: [Low, High], empty when Low > High.
+  std::int64_t Low() const { return Delta < 0 ? Start - (Extent - 1) : -Start; }
+  std::int64_t High() const { return Delta < 0 ? Start : Extent - 1 - Start; }
+};
+
+// Bresenham's line from one point towards another, the other left out. Step
+// i, for i from 0 to a - 1 (a the length along the major axis, b along the
+// other), has moved i pixels along the major axis and
+// floor((2 * b * i + a) / (2 * a)) along the other. The steps inside the
+// surface are found from that first, so that only they are walked.
+// rows: the changed rows of a width x height surface, which take in the part
+// of the segment inside.
+void DrawSegment(const TSurface::TRows& rows, std::int32_t width, std::int32_t height,
+                 const TPoint& from, const TPoint& to, TColor c) {
+  const std::int64_t dx = std::int64_t{to.X} - from.X, dy = std::int64_t{to.Y} - from.Y;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const TLineAxis x{from.X, dx, width}, y{from.Y, dy, height};
+  const TLineAxis& major = xMajor ? x : y;
+  const TLineAxis& minor = xMajor ? y : x;
+  const std::int64_t a = major.Length(), b = minor.Length();
+  if (a == 0) return;
+
+  // Along the major axis the steps move one pixel each.
+  std::int64_t first = std::max<std::int64_t>(major.Low(), 0);
+  std::int64_t end = std::min<std::int64_t>(major.High(), a - 1) + 1;
+  // Along the other they move k(i) = floor((2bi + a) / 2a) pixels, between
+  // 0 and b: k(i) >= K from i = ceil((2aK - a) / 2b), k(i) <= K up to
+  // i < ceil((2a(K + 1) - a) / 2b).
+  const std::int64_t kLow = minor.Low(), kHigh = minor.High();
+  if (kLow > kHigh || kLow > b || kHigh < 0) return;
+  if (kLow > 0) {
+    const TWide i = CeilDiv(TWide{2} * a * kLow - a, TWide{2} * b);
+    first = std::max<std::int64_t>(first, static_cast<std::int64_t>(i));
+  }
+  if (kHigh < b) {
+    const TWide i = CeilDiv(TWide{2} * a * (kHigh + 1) - a, TWide{2} * b);
+    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(i));
+  }
+  if (first >= end) return;
+
+  const TWide start = TWide{2} * b * first + a;
+  const std::int64_t moved = static_cast<std::int64_t>(start / (TWide{2} * a));
+  std::int64_t remainder = static_cast<std::int64_t>(start % (TWide{2} * a));
+  const std::int64_t px = xMajor ? x.Start + x.Sign() * first : x.Start + x.Sign() * moved;
+  const std::int64_t py = xMajor ? y.Start + y.Sign() * moved : y.Start + y.Sign() * first;
+  const std::ptrdiff_t stepX = static_cast<std::ptrdiff_t>(x.Sign());
+  const std::ptrdiff_t stepY = static_cast<std::ptrdiff_t>(y.Sign()) * width;
+  const std::ptrdiff_t alongMajor = xMajor ? stepX : stepY;
+  const std::ptrdiff_t alongMinor = xMajor ? stepY : stepX;
+  TColor* pixel = rows.Row(static_cast<std::int32_t>(py)) + px;
+  for (std::int64_t n = end - first;;) {
+    *pixel = c;
+    if (--n == 0) break;
+    pixel += alongMajor;
+    remainder += 2 * b;
+    if (remainder >= 2 * a) {
+      remainder -= 2 * a;
+      pixel += alongMinor;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -166,8 +245,9 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
     width = height = 0;
   }
   if (width == Width_ && height == Height_) return;
-  std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                             clBlack);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count > Pixels_.max_size()) throw EOutOfMemory();
+  std::vector<TColor> pixels(count, clBlack);
   const std::int32_t keepW = std::min(width, Width_);
   const std::int32_t keepH = std::min(height, Height_);
   for (std::int32_t y = 0; y < keepH; ++y) {
@@ -242,26 +322,7 @@ void TCanvas::Polyline(const TPoint* points, int count) {
   if (box.Empty()) return;
   const TSurface::TRows rows = Surface_.Change(box.X0, box.Y0, box.X1, box.Y1);
   for (int i = 0; i + 1 < count; ++i) {
-    // Bresenham from a towards b, b itself left out.
-    std::int64_t x = points[i].X, y = points[i].Y;
-    const std::int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
-    const std::int64_t dx = std::llabs(x1 - x), dy = -std::llabs(y1 - y);
-    const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
-    std::int64_t err = dx + dy;
-    while (x != x1 || y != y1) {
-      if (x >= 0 && y >= 0 && x < Surface_.Width() && y < Surface_.Height()) {
-        rows.Row(static_cast<std::int32_t>(y))[x] = c;
-      }
-      const std::int64_t e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y += sy;
-      }
-    }
+    DrawSegment(rows, Surface_.Width(), Surface_.Height(), points[i], points[i + 1], c);
   }
 }
 
@@ -489,25 +550,7 @@ void TBitmap::SetTransparentColor(TColor color) {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) throw EFOpenError(fileName);
-  // Nothing this decoder accepts needs more than the largest picture plus
-  // its headers and palette; the rest of a longer file is never read.
-  constexpr std::size_t kMaxFileBytes = kMaxDecodedBytes + (std::size_t{1} << 20);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  bool failed = false;
-  while (bytes.size() < kMaxFileBytes) {
-    const std::size_t want = std::min(sizeof chunk, kMaxFileBytes - bytes.size());
-    const std::size_t got = std::fread(chunk, 1, want, f);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < want) {
-      failed = std::ferror(f) != 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  if (failed) throw EFOpenError(fileName);
+  const std::vector<std::uint8_t> bytes = ReadBmpFile(fileName);
   TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
   Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
   Mode_ = tmAuto;

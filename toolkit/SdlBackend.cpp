@@ -29,10 +29,13 @@ bool gStarted = false;
 std::unique_ptr<TGamepads> gGamepads;  // while the controller subsystem runs
 
 // How long after showing a window the backend looks for the frame that a
-// window manager reports; without one, none ever comes.
-constexpr Uint32 kFrameWatchMs = 5000;
-// How often a wait for messages looks again while a frame may come.
-constexpr int kFrameWatchStepMs = 5;
+// window manager reports (a busy one may take seconds); without a window
+// manager none ever comes.
+constexpr Uint32 kFrameWatchMs = 60000;
+// How often a wait for messages looks again while a frame may come, where
+// the window system's own wait (which the frame's arrival ends) is not to
+// be had.
+constexpr int kFrameWatchStepMs = 10;
 // How often a wait for messages looks at the controllers while one is open.
 constexpr int kPadLookMs = 8;
 // Frames a second where the display does not say.
@@ -316,6 +319,9 @@ bool WaitForInput(int ms) {
   // open the wait ends now and then, and the caller's next poll reads them.
   if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
   if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
+  // SDL learns of a frame while it pumps, with no event of its own: look
+  // again shortly while one may still come.
+  if (WatchingFrames()) ms = ms < 0 ? kFrameWatchStepMs : std::min(ms, kFrameWatchStepMs);
   SDL_Event e;
   TEvent event;
   if (SDL_WaitEventTimeout(&e, ms)) {
@@ -441,9 +447,13 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 #if !defined(_WIN32)
-  // A GL driver would otherwise keep a shader cache on disk; the program
-  // writes no files. This process only, before any driver loads.
+  // For the renderer, where there is one, in this process only and before
+  // any GL driver loads: a driver would otherwise keep a shader cache on
+  // disk, and the program writes no files; and Mesa's software rasterizer
+  // would start a thread per core to draw one texture a frame, where its
+  // own thread costs half as much (unless someone chose otherwise).
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("LP_NUM_THREADS", "0", 0);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
   // With no display SDL falls back to drivers that show nothing; a window
@@ -637,9 +647,7 @@ void WaitEvent(TEvent& event) {
   if (!gStarted) return;
   for (;;) {
     if (NextEvent(event)) return;
-    // A frame that SDL learns of while pumping brings no event of its
-    // own: look again shortly while one may still come.
-    if (!WaitForInput(WatchingFrames() ? kFrameWatchStepMs : -1)) break;
+    if (!WaitForInput(-1)) break;
   }
   event = TEvent{};
 }

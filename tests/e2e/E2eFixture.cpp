@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -53,18 +55,28 @@ std::string TitleScreenE2e::StartWithPictures(const TImage& background, const TI
   return WaitForViewable("Form1");
 }
 
+namespace {
+
+// name=value set in env, or value appended to a colon-separated list that is
+// already there.
+void AddOption(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  for (std::string& entry : env) {
+    if (entry.rfind(name + "=", 0) == 0) {
+      entry += (entry.size() > name.size() + 1 ? ":" : "") + value;
+      return;
+    }
+  }
+  env.push_back(name + "=" + value);
+}
+
+}  // namespace
+
 void TitleScreenE2e::StartProgram() {
   auto env = Session->Environment();
-  // In a sanitizer build the program keeps its address and undefined-
-  // behaviour checks, but not the leak check at exit: the D-Bus and GL
-  // libraries that SDL loads on X11 leave blocks behind that are not ours.
-  // The unit tests check our own objects for leaks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.erase(std::remove_if(env.begin(), env.end(),
-                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
-            env.end());
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "detect_leaks=0");
+  // The sanitizer build's leak check reports our leaks only: the blocks that
+  // system libraries keep for the whole process (tests/lsan.supp) are
+  // suppressed.
+  AddOption(env, "LSAN_OPTIONS", "suppressions=" TITLESCREEN_LSAN_SUPPRESSIONS);
   for (const std::string& extra : ProgramEnvironment) {
     const std::string name = extra.substr(0, extra.find('=') + 1);
     env.erase(std::remove_if(env.begin(), env.end(),

@@ -47,7 +47,7 @@ class GamepadUnderX11 : public ::testing::Test {
 TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   TVirtualPad pad;
   backend::Start();
-  backend::TWindow* window = backend::CreateWindow("pad", 64, 48);
+  backend::TWindow* window = backend::CreateWindow("pad", 0, 0, 64, 48);
   backend::TBorders frame;
   backend::ShowWindow(window, frame);
   // Without a window manager the backend looks for a frame for a while,

@@ -1,13 +1,14 @@
 // The pictures the program is given: start-up failures reported in the
 // error box before the window opens, and bitmap layouts shown exactly.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "E2eFixture.h"
 
 namespace e2e {
 namespace {
 
-enum class TFile { Good, Missing, NotBitmap, Empty, Truncated };
+enum class TFile { Good, Missing, NotBitmap, Empty, Truncated, Fifo, LinkToDevZero };
 
 struct TStartupFailure {
   const char* Name;
@@ -38,6 +39,12 @@ class StartupFailure : public TitleScreenE2e,
       case TFile::Truncated:
         bytes.resize(bytes.size() / 2);  // headers whole, half the rows gone
         break;
+      case TFile::Fifo:  // opening it for reading would wait for a writer
+        ASSERT_EQ(mkfifo(PathOf(name).c_str(), 0600), 0);
+        return;
+      case TFile::LinkToDevZero:  // endless
+        ASSERT_EQ(symlink("/dev/zero", PathOf(name).c_str()), 0);
+        return;
     }
     WriteBytes(PathOf(name), bytes);
   }
@@ -91,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         TStartupFailure{"BackgroundNotABitmap", TFile::NotBitmap, TFile::Good, kNotValid},
         TStartupFailure{"BackgroundEmpty", TFile::Empty, TFile::Good, kNotValid},
         TStartupFailure{"BackgroundTruncated", TFile::Truncated, TFile::Good, kNotValid},
+        TStartupFailure{"BackgroundAFifo", TFile::Fifo, TFile::Good, "Cannot open file bkg1.bmp."},
+        TStartupFailure{"BackgroundALinkToDevZero", TFile::LinkToDevZero, TFile::Good,
+                        "Cannot open file bkg1.bmp."},
+        TStartupFailure{"PlayingPictureAFifo", TFile::Good, TFile::Fifo,
+                        "Cannot open file op00.bmp."},
         TStartupFailure{"PlayingPictureMissing", TFile::Good, TFile::Missing,
                         "Cannot open file op00.bmp."},
         TStartupFailure{"PlayingPictureNotABitmap", TFile::Good, TFile::NotBitmap, kNotValid}),

@@ -64,35 +64,36 @@ TEST(Stage, DestructionFreesBothPictures) {
   EXPECT_EQ(TBitmap::LiveCount(), before);
 }
 
-TEST(Stage, FrameEqualsBackgroundAfterEveryPresent) {
-  TRK_platform stage(40, 30);
-  auto picture = fwtest::MakeCoded(40, 30);
-  picture->SetTransparentColor(CodedColor(39, 29));
-  stage.SetBackground(picture.get());
-  for (const bool stretch : {true, false, true}) {
-    Scribble(stage);
-    ASSERT_FALSE(SamePicture(*stage.Frame, *stage.Background));
-    auto target = fwtest::MakeFilled(40, 30, kSentinel);
-    stage.Present(target->Canvas(), 0, 0, stretch);
-    EXPECT_TRUE(SamePicture(*stage.Frame, *stage.Background));
-    EXPECT_TRUE(SamePicture(*stage.Background, *picture));
-    EXPECT_EQ(stage.Frame->Transparent(), stage.Background->Transparent());
-    EXPECT_EQ(stage.Frame->TransparentMode(), tmFixed);
-    EXPECT_EQ(stage.Frame->TransparentColor(), CodedColor(39, 29));
-  }
-}
-
-TEST(Stage, PresentRightAfterSetBackgroundShowsThePictureAlone) {
+// A new background drops what was drawn into the frame; every present, at a
+// point or stretched, shows the frame and starts the next one from the clean
+// background, transparency settings included.
+TEST(Stage, PresentShowsTheFrameAndStartsTheNextFromTheBackground) {
   TRK_platform stage(40, 30);
   auto first = fwtest::MakeFilled(40, 30, clWhite);
   stage.SetBackground(first.get());
   Scribble(stage);
   auto picture = fwtest::MakeCoded(40, 30);
-  stage.SetBackground(picture.get());  // drops what was drawn
-  for (const bool stretch : {true, false}) {
+  picture->SetTransparentColor(CodedColor(39, 29));
+  stage.SetBackground(picture.get());
+  bool firstPass = true;
+  for (const bool stretch : {true, false, true}) {
+    TBitmap shown;
+    shown.Assign(stage.Frame.get());
+    // The first frame holds the new background alone.
+    if (firstPass) {
+      EXPECT_TRUE(SamePicture(shown, *picture));
+    }
+    firstPass = false;
     auto target = fwtest::MakeFilled(40, 30, kSentinel);
     stage.Present(target->Canvas(), 0, 0, stretch);
-    EXPECT_TRUE(SamePicture(*target, *picture)) << "stretch " << stretch;
+    EXPECT_TRUE(SamePicture(*target, shown)) << "stretch " << stretch;
+    EXPECT_TRUE(SamePicture(*stage.Frame, *stage.Background));
+    EXPECT_TRUE(SamePicture(*stage.Background, *picture));
+    EXPECT_EQ(stage.Frame->Transparent(), stage.Background->Transparent());
+    EXPECT_EQ(stage.Frame->TransparentMode(), tmFixed);
+    EXPECT_EQ(stage.Frame->TransparentColor(), CodedColor(39, 29));
+    Scribble(stage);
+    ASSERT_FALSE(SamePicture(*stage.Frame, *stage.Background));
   }
 }
 
@@ -174,7 +175,8 @@ class StageStretchTest : public ::testing::TestWithParam<StretchCase> {};
 
 // Every target pixel takes one frame pixel; each target column one frame
 // column and each row one frame row, in order, so shrinking leaves whole
-// columns and rows out and enlarging repeats them.
+// columns and rows out and enlarging repeats them (the title window's client
+// area leaves out 6 columns and 27 rows of a 320 x 200 frame).
 TEST_P(StageStretchTest, CoversTheClipRectangleWithWholeColumnsAndRows) {
   const StretchCase& c = GetParam();
   TRK_platform stage(c.FrameW, c.FrameH);
@@ -219,19 +221,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StageStretchTest,
                          [](const ::testing::TestParamInfo<StretchCase>& i) {
                            return std::string(i.param.Name);
                          });
-
-TEST(Stage, TitleFrameLeavesOutSixColumnsAndTwentySevenRows) {
-  TRK_platform stage(320, 200);
-  auto picture = fwtest::MakeCoded(320, 200);
-  stage.SetBackground(picture.get());
-  auto target = fwtest::MakeFilled(314, 173, kSentinel);
-  stage.Present(target->Canvas(), 0, 0, true);
-  std::set<int> columns, rows;
-  for (int x = 0; x < 314; ++x) columns.insert(fwtest::CodedX(target->ScanLine(0)[x]));
-  for (int y = 0; y < 173; ++y) rows.insert(fwtest::CodedY(target->ScanLine(y)[0]));
-  EXPECT_EQ(320 - static_cast<int>(columns.size()), 6);
-  EXPECT_EQ(200 - static_cast<int>(rows.size()), 27);
-}
 
 struct PlaceCase {
   const char* Name;

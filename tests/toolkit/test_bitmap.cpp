@@ -328,3 +328,19 @@ TEST(BitmapResource, MissingNameThrowsResourceNotFound) {
   TBitmap b;
   EXPECT_THROW(b.LoadFromResourceName("MAINICON"), EResNotFound);
 }
+
+// The builds that keep assertions (the sanitizer build) check row access.
+TEST(BitmapDeathTest, RowsOutsideThePictureAreAProgrammingError) {
+#ifdef NDEBUG
+  if (TITLESCREEN_EXPECT_ASSERTIONS) FAIL() << "this build should keep its assertions";
+  GTEST_SKIP() << "assertions are off in this build";
+#else
+  TBitmap b;
+  b.SetSize(4, 3);
+  const TBitmap& constant = b;
+  EXPECT_DEATH(b.ScanLine(3), "");
+  EXPECT_DEATH(b.ScanLine(-1), "");
+  EXPECT_DEATH(constant.ScanLine(3), "");
+  EXPECT_DEATH(b.Canvas()->Surface().Row(3), "");
+#endif
+}

@@ -791,8 +791,9 @@ TEST(BmpCodec, UnusedFieldsIgnored) {
   ExpectPixels(DecodeFile(bytes), 2, 1, {kA, kB});
 }
 
-// Inputs the fuzzer once found to fail, kept as files in fuzz/regressions and
-// decoded here; each must be refused or decode to a consistent picture.
+// The saved inputs in fuzz/regressions: as files, those named refused-* are
+// refused and those named decodes-* decode; as packed DIBs each is refused or
+// decodes to a consistent picture.
 TEST(BmpCodecRegression, SavedFuzzInputs) {
   const std::filesystem::path folder =
       std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "regressions";
@@ -801,22 +802,25 @@ TEST(BmpCodecRegression, SavedFuzzInputs) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".bmp") continue;
     ++inputs;
-    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const bool refused = name.rfind("refused-", 0) == 0;
+    ASSERT_TRUE(refused || name.rfind("decodes-", 0) == 0) << "named for neither verdict";
     std::ifstream file(entry.path(), std::ios::binary);
     const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     for (bool packed : {false, true}) {
       try {
         const TDecodedImage image = packed ? DecodePacked(bytes) : DecodeFile(bytes);
+        EXPECT_TRUE(packed || !refused) << "accepted as a file";
         EXPECT_EQ(image.Pixels.size(),
                   static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
         for (TColor c : image.Pixels) ASSERT_EQ(c >> 24, 0u);
       } catch (const EInvalidGraphic&) {
+        EXPECT_TRUE(packed || refused) << "refused as a file";
       }
     }
   }
-  if (inputs == 0) {
-    GTEST_SKIP() << "no saved fuzz inputs in " << folder.string();
-  }
+  EXPECT_GT(inputs, 0) << "no saved inputs in " << folder.string();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BmpCodec.h"
+#include "BmpFile.h"
 #include "Errors.h"
 
 namespace {
@@ -627,6 +628,43 @@ TEST(BmpCorpusPacked, GoodFilesDecodeAsPackedDibs) {
       ADD_FAILURE() << "refused as packed DIB; pixel offset " << offset;
     }
   }
+}
+
+// Reading a file only as far as its headers say changes no verdict: every
+// file of the corpus decodes from what is read exactly as from all of it.
+TEST(BmpCorpusRead, ReadingWhatTheHeadersNeedDecodesAsTheWholeFile) {
+  SKIP_WITHOUT_CORPUS();
+  int files = 0;
+  for (const char* folder : {"g", "b", "q"}) {
+    for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
+      if (entry.path().extension() != ".bmp") continue;
+      ++files;
+      SCOPED_TRACE(entry.path().string());
+      const std::vector<std::uint8_t> whole = ReadBytes(entry.path());
+      bool wholeRefused = false, readRefused = false;
+      TDecodedImage fromWhole, fromRead;
+      try {
+        fromWhole = DecodeBmpFile(whole.data(), whole.size());
+      } catch (const EInvalidGraphic&) {
+        wholeRefused = true;
+      }
+      // The headers alone may refuse the file before the rest is read.
+      std::vector<std::uint8_t> read;
+      try {
+        read = ReadBmpFile(entry.path().string());
+        fromRead = DecodeBmpFile(read.data(), read.size());
+      } catch (const EInvalidGraphic&) {
+        readRefused = true;
+      }
+      ASSERT_LE(read.size(), whole.size());
+      ASSERT_TRUE(std::equal(read.begin(), read.end(), whole.begin()));
+      ASSERT_EQ(readRefused, wholeRefused);
+      if (!wholeRefused) {
+        EXPECT_TRUE(SamePicture(fromRead, fromWhole));
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

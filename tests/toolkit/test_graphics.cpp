@@ -2,6 +2,7 @@
 // pictures whose every pixel encodes where it came from.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -142,6 +143,100 @@ INSTANTIATE_TEST_SUITE_P(
                       TLineCase{"OnePoint", {{3, 3}}, {}},
                       TLineCase{"ZeroLength", {{3, 3}, {3, 3}}, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Bresenham's line walked pixel by pixel over the whole segment, the end
+// point left out, keeping what falls inside w x h: what Polyline must draw
+// while walking only the part inside.
+std::set<std::pair<int, int>> ReferenceLine(TPoint from, TPoint to, int w, int h) {
+  std::set<std::pair<int, int>> drawn;
+  long long x = from.X, y = from.Y;
+  const long long x1 = to.X, y1 = to.Y;
+  const long long dx = std::llabs(x1 - x), dy = -std::llabs(y1 - y);
+  const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+  long long err = dx + dy;
+  while (x != x1 || y != y1) {
+    if (x >= 0 && y >= 0 && x < w && y < h)
+      drawn.insert({static_cast<int>(x), static_cast<int>(y)});
+    const long long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  return drawn;
+}
+
+::testing::AssertionResult DrawsExactly(const TBitmap& b,
+                                        const std::set<std::pair<int, int>>& drawn) {
+  for (std::int32_t y = 0; y < b.Height(); ++y) {
+    for (std::int32_t x = 0; x < b.Width(); ++x) {
+      const TColor expected = drawn.count({x, y}) != 0 ? kInk : Code(x, y, 1);
+      if (b.Canvas()->Pixel(x, y) != expected) {
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Segments in every direction and slope, crossing, touching and missing a
+// 13 x 9 picture, from a fixed pseudo-random sequence.
+TEST(Canvas, PolylineDrawsBresenhamsPixelsOfTheWholeSegment) {
+  constexpr int w = 13, h = 9;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int low, int high) {
+    seed = seed * 1103515245u + 12345u;
+    return low + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(high - low + 1));
+  };
+  for (int n = 0; n < 4000; ++n) {
+    const int range = n < 2000 ? 20 : 200;
+    const TPoint from = Point(next(-range, w + range), next(-range, h + range));
+    const TPoint to = Point(next(-range, w + range), next(-range, h + range));
+    TBitmap b;
+    MakeCoded(b, w, h, 1);
+    b.Canvas()->Pen.Color = kInk;
+    b.Canvas()->Polyline({from, to});
+    ASSERT_TRUE(DrawsExactly(b, ReferenceLine(from, to, w, h)))
+        << "(" << from.X << "," << from.Y << ") to (" << to.X << "," << to.Y << ")";
+  }
+}
+
+// Segments as long as the coordinates allow: only their part inside counts.
+TEST(Canvas, PolylineOfHugeSegmentsDrawsOnlyWhatCrossesThePicture) {
+  constexpr std::int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+  struct TCase {
+    TPoint From, To;
+    bool (*Drawn)(int x, int y);
+  };
+  const TCase cases[] = {
+      {Point(kMin, 3), Point(kMax, 3), [](int, int y) { return y == 3; }},
+      {Point(5, kMax), Point(5, kMin), [](int x, int) { return x == 5; }},
+      {Point(kMin, kMin), Point(kMax, kMax), [](int x, int y) { return x == y; }},
+      // Half as steep: step i from x = -2e9 is at y = -1e9 + floor((i + 1) / 2).
+      {Point(-2000000000, -1000000000), Point(2000000000, 1000000000),
+       [](int x, int y) { return y == (x + 1) / 2; }},
+      {Point(-1000000000, 1000000008), Point(1000000000, -999999992),
+       [](int x, int y) { return x + y == 8; }},
+      {Point(kMin, 20), Point(kMax, 21), [](int, int) { return false; }},
+  };
+  for (const TCase& c : cases) {
+    TBitmap b;
+    MakeCoded(b, 13, 9, 1);
+    b.Canvas()->Pen.Color = kInk;
+    b.Canvas()->Polyline({c.From, c.To});
+    std::set<std::pair<int, int>> drawn;
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < 13; ++x) {
+        if (c.Drawn(x, y)) drawn.insert({x, y});
+      }
+    }
+    EXPECT_TRUE(DrawsExactly(b, drawn)) << "(" << c.From.X << "," << c.From.Y << ")";
+  }
+}
 
 TEST(Canvas, PixelsOutsideTheSurfaceReadInvalidAndIgnoreWrites) {
   TBitmap b;
