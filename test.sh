@@ -20,9 +20,9 @@ jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
 if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
-# The end-to-end and packaging tests fail, rather than skip, when their
-# tools are missing.
-export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_PACKAGING=1
+# The end-to-end (X11 and Wayland) and packaging tests fail, rather than
+# skip, when their tools are missing.
+export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_PACKAGING=1 TITLESCREEN_REQUIRE_WAYLAND=1
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then

@@ -32,6 +32,11 @@ test=(
   "wmctrl"
   "x11-utils cmd:xwininfo cmd:xprop"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
+  # The Wayland end-to-end tests: compositor, screenshots, keys, error box.
+  "sway cmd:sway cmd:swaymsg"
+  "grim"
+  "wtype"
+  "zenity"
   # The packaging tests: manual page, desktop entry, metainfo, the .deb.
   "groff-base cmd:groff"
   "man-db cmd:man"

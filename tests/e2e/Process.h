@@ -14,6 +14,9 @@ namespace e2e {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long any one condition may take to come about.
+constexpr milliseconds kPatience{10000};
+
 // The test binary's own environment with the given NAME=value entries set
 // and the named variables removed.
 std::vector<std::string> MakeEnvironment(const std::vector<std::string>& set,

@@ -16,9 +16,6 @@ namespace e2e {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// How long any one condition may take to come about.
-constexpr milliseconds kPatience{10000};
-
 struct TWindowInfo {
   std::string Id;    // "0x200008"
   std::string Name;  // empty when the window has none
