@@ -56,6 +56,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+root=$(cd "$(dirname "$0")/.." && pwd)
 program=$build_dir/app/titlescreen
 probe=$build_dir/bench/program_probe
 bare=$build_dir/bench/bare_presenter
@@ -141,34 +142,24 @@ stop_wm() {
   wm_pid=""
 }
 
-# sway refuses to run as root: it runs as a spare uid with its own 0700
-# runtime folder, which a program running as root can still connect to.
+# The end-to-end tests' headless sway (tests/e2e-wayland/start-sway.sh): as a
+# spare uid when run as root, with its own 0700 runtime folder, which a
+# program running as root can still connect to. The script becomes sway.
 sway_pid=""
+wayland_display=""
 start_sway() {
-  local uid=0
-  if [ "$(id -u)" -eq 0 ]; then
-    uid=62000
-    while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
-  else
-    uid=$(id -u)
-  fi
   runtime=$(mktemp -d /tmp/titlescreen-progbench-sway-XXXXXX)
-  cat >"$runtime/config" <<EOF
-xwayland disable
-output HEADLESS-1 resolution $screen
-for_window [app_id=".*"] floating enable
-EOF
-  chown -R "$uid:$uid" "$runtime"
-  chmod 0700 "$runtime"
-  local as=()
-  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-  setsid env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$runtime/config" \
-    >"$work/sway.log" 2>&1 &
+  setsid "$root/tests/e2e-wayland/start-sway.sh" "$runtime" "$screen" >"$work/sway.log" 2>&1 &
   sway_pid=$!
   started+=("$sway_pid")
+  local socket
   for _ in $(seq 100); do
-    [ -S "$runtime/wayland-1" ] && return 0
+    for socket in "$runtime"/wayland-*; do
+      if [ -S "$socket" ]; then
+        wayland_display=${socket##*/}
+        return 0
+      fi
+    done
     kill -0 "$sway_pid" 2>/dev/null || break
     sleep 0.05
   done
@@ -275,7 +266,7 @@ if [ "$wayland" -eq 1 ]; then
   elif start_sway; then
     (
       unset DISPLAY
-      export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-1
+      export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$wayland_display
       wine_exe=""
       run_cases "Wayland, sway" "$sway_pid" 0 --wayland
     )
