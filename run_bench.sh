@@ -4,6 +4,9 @@
 #   ./run_bench.sh [benchmark options...]
 #   BUILD_DIR=dir ./run_bench.sh        builds in dir instead of build/
 #   REPETITIONS=n ./run_bench.sh        repetitions per case (default 5)
+# With --program it measures the running program instead, beside a bare SDL
+# presenter, in a virtual X server (bench/run_program_bench.sh; its options
+# follow: --seconds N, --repetitions N, --wayland, --wine PATH_TO_EXE).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +17,11 @@ jobs=$(nproc)
 
 scripts/install-deps.sh bench
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=ON >/dev/null
+if [ "${1:-}" = --program ]; then
+  shift
+  cmake --build "$build_dir" -j"$jobs" --target titlescreen makesamples bare_presenter program_probe
+  exec bench/run_program_bench.sh "$build_dir" "$@"
+fi
 cmake --build "$build_dir" -j"$jobs" --target titlescreen_bench
 
 json=$(mktemp /tmp/titlescreen-bench-XXXXXX.json)

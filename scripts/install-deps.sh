@@ -56,6 +56,14 @@ test=(
 )
 bench=(
   "libbenchmark-dev pc:benchmark|cmake:benchmark"
+  # The program benchmark: a virtual X server, a window manager, and the
+  # X libraries its probe counts frames with.
+  "libx11-dev pc:x11"
+  "libxdamage-dev pc:xdamage"
+  "xvfb cmd:Xvfb"
+  "openbox"
+  "wmctrl"
+  "xdotool"
 )
 ci=(
   "clang"

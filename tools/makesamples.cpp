@@ -1,9 +1,11 @@
-// makesamples OUTDIR
+// makesamples OUTDIR [WIDTHxHEIGHT]
 // Paints the two sample pictures the program reads at start-up: "bkg1.bmp",
 // the title background (a dusk sky over hills and a castle), and "op00.bmp",
 // the first scene of play (a road through meadows by day). Both are 320 x 200
-// 24-bit bitmaps, the same on every run. No pixel is pure black: the menu's
-// black is see-through, and a black picture would blur that edge.
+// 24-bit bitmaps, the same on every run; given a size, both are painted at
+// 320 x 200 and enlarged to it without smoothing (the program benchmark's
+// larger windows). No pixel is pure black: the menu's black is see-through,
+// and a black picture would blur that edge.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,13 +64,19 @@ class TPicture {
       for (int x = x0; x < x1; ++x) Set(x, y, c);
   }
 
-  std::vector<std::uint32_t> Encode() const {
+  // The pixels as colour values, each target pixel taking the nearest
+  // picture pixel when the size differs from the picture's.
+  std::vector<std::uint32_t> Encode(int width, int height) const {
     std::vector<std::uint32_t> out;
-    out.reserve(Pixels.size());
-    for (const TColour& c : Pixels) {
-      out.push_back(static_cast<std::uint32_t>(Channel(c.R)) |
-                    (static_cast<std::uint32_t>(Channel(c.G)) << 8) |
-                    (static_cast<std::uint32_t>(Channel(c.B)) << 16));
+    out.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const TColour& c = Get(static_cast<int>(static_cast<long long>(x) * kWidth / width),
+                               static_cast<int>(static_cast<long long>(y) * kHeight / height));
+        out.push_back(static_cast<std::uint32_t>(Channel(c.R)) |
+                      (static_cast<std::uint32_t>(Channel(c.G)) << 8) |
+                      (static_cast<std::uint32_t>(Channel(c.B)) << 16));
+      }
     }
     return out;
   }
@@ -271,8 +279,14 @@ TPicture FirstScene() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: makesamples OUTDIR\n");
+  int width = kWidth, height = kHeight;
+  char tail = 0;
+  if (argc == 3 && (std::sscanf(argv[2], "%dx%d%c", &width, &height, &tail) != 2 || width < 1 ||
+                    height < 1 || width > 16384 || height > 16384)) {
+    argc = 0;
+  }
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: makesamples OUTDIR [WIDTHxHEIGHT]\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -282,8 +296,8 @@ int main(int argc, char** argv) {
   } pictures[] = {{"bkg1.bmp", TitleBackground()}, {"op00.bmp", FirstScene()}};
   for (const auto& picture : pictures) {
     const std::string path = dir + "/" + picture.Name;
-    if (!bmpwriter::WriteFile(path,
-                              bmpwriter::Encode24(kWidth, kHeight, picture.Picture.Encode()))) {
+    if (!bmpwriter::WriteFile(
+            path, bmpwriter::Encode24(width, height, picture.Picture.Encode(width, height)))) {
       std::fprintf(stderr, "makesamples: cannot write %s\n", path.c_str());
       return 1;
     }

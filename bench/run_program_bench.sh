@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# The running program, measured from outside: the built title screen and a
+# bare SDL presenter (bench/bare_presenter.cpp: a renderer with vsync and one
+# streaming texture uploaded and presented whole every frame, the anchor), side
+# by side at 320 x 200 and 1920 x 1080, in a virtual X server of its own with
+# and without a window manager (openbox). Prints, per case, the medians over
+# the repetitions of: frames a second, the rectangles sent a second, CPU (% of
+# one core), that CPU over the bare presenter's at the same size, resident
+# memory, threads, the time from starting the program to its first frame, and
+# the display server's own CPU (and the wineserver's, for Wine). Under X11 the
+# title screen is also measured in the playing state, after Enter on "begin
+# game", whose picture never changes (xdotool sends the key).
+#
+#   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
+#                              [--wayland] [--wine PATH_TO_EXE]
+#
+#   --seconds N      length of each measured window (default 10), after 1 s of warm-up
+#   --repetitions N  runs of each case (default 3), the cases taking turns
+#   --wayland        the same cases under a headless sway as well
+#   --wine EXE       titlescreen.exe under Wine as well, in the X sessions
+#
+# bench/program_probe.cpp starts each program, counts its frames and reads its
+# figures; its opening comment says how. In short: under X11 a frame is a burst
+# of damage the X server reports on the program's windows (DAMAGE extension),
+# which holds for any way of presenting (a GL swap, XShmPutImage of SDL's
+# window surface, Wine's GDI) without a switch in the program or a look at its
+# pixels (a count of system calls cannot tell frames from other X traffic,
+# and screenshots sample and load the server they measure); under Wayland,
+# where no client sees another's damage, a frame is a wl_surface.commit seen
+# in WAYLAND_DEBUG output on a pipe. CPU comes from /proc/PID/task/*/schedstat,
+# memory and threads from /proc/PID/status. The program reads its pictures from the
+# current directory, so each case runs in a folder of its own pictures, made
+# by tools/makesamples. Nothing is written outside a temporary folder, which
+# goes at the end, also on Ctrl-C, with every process started here.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 BUILD_DIR [--seconds N] [--repetitions N] [--wayland] [--wine PATH_TO_EXE]" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+build_dir=$(cd "$1" && pwd)
+shift
+window_seconds=10
+repetitions=3
+wayland=0
+wine_exe=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) [ $# -ge 2 ] || usage; window_seconds=$2; shift 2 ;;
+    --repetitions) [ $# -ge 2 ] || usage; repetitions=$2; shift 2 ;;
+    --wayland) wayland=1; shift ;;
+    --wine) [ $# -ge 2 ] || usage; wine_exe=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$build_dir/app/titlescreen
+probe=$build_dir/bench/program_probe
+bare=$build_dir/bench/bare_presenter
+makesamples=$build_dir/tools/makesamples
+for f in "$program" "$probe" "$bare" "$makesamples"; do
+  [ -x "$f" ] || { echo "$0: $f is missing (configure with -DTITLESCREEN_BENCH=ON)" >&2; exit 1; }
+done
+for tool in Xvfb openbox wmctrl; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
+
+sizes=(320x200 1920x1080)
+screen=2048x1200
+
+work=$(mktemp -d /tmp/titlescreen-progbench-XXXXXX)
+runtime=""      # sway's XDG_RUNTIME_DIR, owned by its unprivileged uid
+started=()      # pids to stop, in the order they were started
+wine_prefix=""
+
+stop_pid() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local i
+  if [ -n "$wine_prefix" ]; then
+    WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$wine_prefix wineserver -w 2>/dev/null || true
+  fi
+  for ((i = ${#started[@]} - 1; i >= 0; --i)); do stop_pid "${started[i]}"; done
+  rm -rf "$work"
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# Mesa keeps a shader cache under XDG_CACHE_HOME; keep it in the work folder.
+export XDG_CACHE_HOME=$work/cache
+mkdir -p "$XDG_CACHE_HOME"
+
+for size in "${sizes[@]}"; do
+  mkdir -p "$work/pictures/$size"
+  "$makesamples" "$work/pictures/$size" "$size"
+done
+
+# ---- display servers -------------------------------------------------------
+# Each in a session of its own, so that Ctrl-C reaches the programs under
+# measurement and this script, which then stops the servers in order.
+
+x_pid=""
+start_x() {
+  local fifo=$work/displayfd
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  setsid Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  x_pid=$!
+  started+=("$x_pid")
+  local number
+  read -r -t 10 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$number
+}
+
+wm_pid=""
+start_wm() {
+  setsid openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  started+=("$wm_pid")
+  for _ in $(seq 100); do
+    wmctrl -m >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "$0: openbox did not start" >&2
+  exit 1
+}
+stop_wm() {
+  stop_pid "$wm_pid"
+  wm_pid=""
+}
+
+# The end-to-end tests' headless sway (tests/e2e-wayland/start-sway.sh): as a
+# spare uid when run as root, with its own 0700 runtime folder, which a
+# program running as root can still connect to. The script becomes sway.
+sway_pid=""
+wayland_display=""
+start_sway() {
+  runtime=$(mktemp -d /tmp/titlescreen-progbench-sway-XXXXXX)
+  setsid "$root/tests/e2e-wayland/start-sway.sh" "$runtime" "$screen" >"$work/sway.log" 2>&1 &
+  sway_pid=$!
+  started+=("$sway_pid")
+  local socket
+  for _ in $(seq 100); do
+    for socket in "$runtime"/wayland-*; do
+      if [ -S "$socket" ]; then
+        wayland_display=${socket##*/}
+        return 0
+      fi
+    done
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "$0: sway did not start; its output:" >&2
+  cat "$work/sway.log" >&2
+  return 1
+}
+
+# A Wine prefix of its own, booted once (about 25 s), with Wine's fonts and
+# Wine's own window frames, and one warm wineserver for every run.
+wineserver_pid=""
+start_wine() {
+  wine_prefix=$work/wine
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all
+  echo "Preparing a Wine prefix..."
+  wineboot --init >/dev/null 2>&1
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  # wineboot leaves a server that ends with its last client: replace it.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 || true
+  # The wineserver of this prefix, found by the prefix in its environment.
+  local pid
+  for pid in $(pgrep -x 'wineserver(64)?' || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      wineserver_pid=$pid
+    fi
+  done
+}
+
+# ---- measuring -------------------------------------------------------------
+
+results=$work/results
+: >"$results"
+
+# measure SESSION CASE SIZE REPETITION WATCHED_PIDS PROBE_OPTIONS... -- COMMAND...
+measure() {
+  local session=$1 case=$2 size=$3 rep=$4 watched=$5
+  shift 5
+  local watch=() pid line
+  for pid in $watched; do watch+=(--watch "$pid"); done
+  local status=0
+  line=$(cd "$work/pictures/$size" && "$probe" --seconds "$window_seconds" "${watch[@]}" "$@") ||
+    status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "$session|$case|$size|$rep|$line" >>"$results"
+  elif [ "$status" -ge 128 ]; then
+    exit 130 # interrupted: the probe has stopped the program
+  else
+    echo "  ($case $size under $session failed)" >&2
+  fi
+}
+
+# run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
+# session; PLAYING 1 adds the title screen after Enter on "begin game".
+run_cases() {
+  local session=$1 watched=$2 playing=$3 rep size
+  shift 3
+  for rep in $(seq "$repetitions"); do
+    for size in "${sizes[@]}"; do
+      echo "  $session: $size, run $rep of $repetitions" >&2
+      measure "$session" titlescreen "$size" "$rep" "$watched" "$@" -- "$program"
+      if [ "$playing" -eq 1 ]; then
+        measure "$session" playing "$size" "$rep" "$watched" "$@" --then "xdotool key Return" \
+          -- "$program"
+      fi
+      measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}"
+      if [ -n "$wine_exe" ]; then
+        measure "$session" wine "$size" "$rep" "$watched $wineserver_pid" "$@" -- wine "$wine_exe"
+      fi
+    done
+  done
+}
+
+load_before=$(uptime)
+start_x
+if [ -n "$wine_exe" ]; then
+  if [ ! -f "$wine_exe" ]; then
+    echo "Wine: $wine_exe does not exist; skipping titlescreen.exe" >&2
+    wine_exe=""
+  elif ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+    echo "Wine: wine is not installed; skipping titlescreen.exe" >&2
+    wine_exe=""
+  else
+    wine_exe=$(cd "$(dirname "$wine_exe")" && pwd)/$(basename "$wine_exe")
+    start_wine
+  fi
+fi
+
+echo "Measuring ${window_seconds} s windows, $repetitions runs of each case..." >&2
+# The playing state needs a key, sent with xdotool: under X11 only.
+playing=0
+command -v xdotool >/dev/null && playing=1
+run_cases "X11, no window manager" "$x_pid" "$playing"
+start_wm
+run_cases "X11, openbox" "$x_pid" "$playing"
+stop_wm
+if [ "$wayland" -eq 1 ]; then
+  if ! command -v sway >/dev/null; then
+    echo "Wayland: sway is not installed (Debian package sway); skipping" >&2
+  elif start_sway; then
+    (
+      unset DISPLAY
+      export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$wayland_display
+      wine_exe=""
+      run_cases "Wayland, sway" "$sway_pid" 0 --wayland
+    )
+  fi
+fi
+load_after=$(uptime)
+
+# ---- the table -------------------------------------------------------------
+
+echo
+echo "load before: ${load_before#*load average: }; after: ${load_after#*load average: }"
+echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
+awk -F'|' '
+  function median(key,    n, i, j, v, t) {
+    n = count[key]
+    if (n == 0) return ""
+    for (i = 1; i <= n; ++i) v[i] = values[key, i]
+    for (i = 2; i <= n; ++i)
+      for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  function add(key, value) { values[key, ++count[key]] = value }
+  {
+    row = $1 "|" $2 "|" $3
+    if (!(row in seen)) { seen[row] = 1; rows[++nrows] = row }
+    nfields = split($5, pairs, " ")
+    for (i = 1; i <= nfields; ++i) {
+      split(pairs[i], kv, "=")
+      if (kv[1] == "watch_cpu") {
+        nw = split(kv[2], watch, ",")
+        for (w = 1; w <= nw; ++w) add(row "|server" w, watch[w])
+      } else {
+        add(row "|" kv[1], kv[2])
+      }
+    }
+  }
+  END {
+    names["titlescreen"] = "titlescreen"
+    names["playing"] = "titlescreen, playing"
+    names["bare"] = "bare SDL presenter"
+    names["wine"] = "titlescreen.exe, Wine"
+    session = ""
+    for (r = 1; r <= nrows; ++r) {
+      split(rows[r], part, "|")
+      if (part[1] != session) {
+        session = part[1]
+        printf "\n%s\n", session
+        printf "%-22s %-9s %7s %8s %7s %9s %7s %8s %9s %s\n", "case", "size", "fps", "rects/s",
+               "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "server CPU"
+      }
+      cpu = median(rows[r] "|cpu")
+      anchor = median(part[1] "|bare|" part[3] "|cpu")
+      ratio = (anchor != "" && anchor > 0) ? sprintf("%9.3f", cpu / anchor) : sprintf("%9s", "-")
+      server = sprintf("%.1f", median(rows[r] "|server1"))
+      if (count[rows[r] "|server2"]) server = server sprintf(" + wineserver %.1f", median(rows[r] "|server2"))
+      printf "%-22s %-9s %7.1f %8.0f %7.2f %s %7.1f %8d %9.0f %s\n", names[part[2]], part[3],
+             median(rows[r] "|fps"), median(rows[r] "|rects_per_s"), cpu, ratio,
+             median(rows[r] "|rss_mb"), median(rows[r] "|threads"), median(rows[r] "|startup_ms"),
+             server
+    }
+  }
+' "$results"
