@@ -449,11 +449,8 @@ void Start() {
 #if !defined(_WIN32)
   // For the renderer, where there is one, in this process only and before
   // any GL driver loads: a driver would otherwise keep a shader cache on
-  // disk, and the program writes no files; and Mesa's software rasterizer
-  // would start a thread per core to draw one texture a frame, where its
-  // own thread costs half as much (unless someone chose otherwise).
+  // disk, and the program writes no files.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("LP_NUM_THREADS", "0", 0);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
   // With no display SDL falls back to drivers that show nothing; a window
@@ -489,11 +486,25 @@ void ClampClientSize(std::int32_t& width, std::int32_t& height) {
   height = std::clamp(height, 1, kMaxClientSize);
 }
 
+// The largest client that Mesa's software rasterizer draws in the program's
+// own thread: 640 x 480.
+constexpr std::int64_t kOwnThreadRasterPixels = 640 * 480;
+
 TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
                       std::int32_t clientWidth, std::int32_t clientHeight) {
   assert(gStarted && "windows are made once the backend has started");
   assert(clientWidth >= 1 && clientWidth <= kMaxClientSize && clientHeight >= 1 &&
          clientHeight <= kMaxClientSize && "client size not clamped");
+#if !defined(_WIN32)
+  // Mesa's software rasterizer starts a thread per core to draw one
+  // texture a frame. For a small window its own thread alone costs half
+  // as much; a large one needs the threads to keep up with the refresh.
+  // Read once, when the GL driver loads (under Wayland with the first
+  // window), and only where nobody chose otherwise.
+  if (static_cast<std::int64_t>(clientWidth) * clientHeight <= kOwnThreadRasterPixels) {
+    setenv("LP_NUM_THREADS", "0", 0);
+  }
+#endif
   auto window = std::make_unique<TWindow>();
   window->Handle.reset(
       SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, SDL_WINDOW_HIDDEN));
