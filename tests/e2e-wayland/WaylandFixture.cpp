@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace e2e {
 
@@ -121,15 +120,8 @@ std::string TitleScreenWayland::WaitForScreen(
 
 std::string TitleScreenWayland::WaitForTitle(const TSwayWindow& window, const TImage& background,
                                              int selected, TTitleFrame* seen) {
-  return WaitForScreen(window, [&](const TImage& client) -> std::string {
-    TTitleFrame frame;
-    if (auto e = CheckTitleFrame(client, background, frame); !e.empty()) return e;
-    if (frame.Selected != selected) {
-      return "line " + std::to_string(frame.Selected) + " is selected, expected " +
-             std::to_string(selected);
-    }
-    if (seen) *seen = frame;
-    return "";
+  return WaitForScreen(window, [&](const TImage& client) {
+    return CheckTitleSelected(client, background, selected, seen);
   });
 }
 
@@ -142,10 +134,7 @@ void TitleScreenWayland::ExpectCleanExit() {
 }
 
 std::string TitleScreenWayland::ProgramLog() const {
-  std::ifstream in(PathOf("titlescreen.log"));
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadWholeFile(PathOf("titlescreen.log"));
 }
 
 }  // namespace e2e

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,15 +131,8 @@ std::string TitleScreenE2e::WaitForScreen(const std::string& id,
 
 std::string TitleScreenE2e::WaitForTitle(const std::string& id, const TImage& background,
                                          int selected, TTitleFrame* seen) {
-  return WaitForScreen(id, [&](const TImage& client) -> std::string {
-    TTitleFrame frame;
-    if (auto e = CheckTitleFrame(client, background, frame); !e.empty()) return e;
-    if (frame.Selected != selected) {
-      return "line " + std::to_string(frame.Selected) + " is selected, expected " +
-             std::to_string(selected);
-    }
-    if (seen) *seen = frame;
-    return "";
+  return WaitForScreen(id, [&](const TImage& client) {
+    return CheckTitleSelected(client, background, selected, seen);
   });
 }
 
@@ -152,11 +144,6 @@ void TitleScreenE2e::ExpectCleanExit() {
       << "the program ended with " << DescribeStatus(status);
 }
 
-std::string TitleScreenE2e::ProgramLog() const {
-  std::ifstream in(PathOf("titlescreen.log"));
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string TitleScreenE2e::ProgramLog() const { return ReadWholeFile(PathOf("titlescreen.log")); }
 
 }  // namespace e2e

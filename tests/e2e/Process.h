@@ -67,4 +67,7 @@ bool WaitFor(milliseconds timeout, const std::function<bool()>& condition);
 // "exit status 0", "killed by signal 9", ...
 std::string DescribeStatus(int status);
 
+// The whole file, or an empty string when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace e2e

@@ -240,4 +240,16 @@ std::string CheckPlain(const TImage& client, std::uint32_t colour) {
   return wrong.Report();
 }
 
+std::string CheckTitleSelected(const TImage& client, const TImage& background, int selected,
+                               TTitleFrame* seen) {
+  TTitleFrame frame;
+  if (auto e = CheckTitleFrame(client, background, frame); !e.empty()) return e;
+  if (frame.Selected != selected) {
+    return "line " + std::to_string(frame.Selected) + " is selected, expected " +
+           std::to_string(selected);
+  }
+  if (seen) *seen = frame;
+  return "";
+}
+
 }  // namespace e2e

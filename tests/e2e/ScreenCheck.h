@@ -58,6 +58,10 @@ struct TTitleFrame {
 // where it is. Fills frame on success.
 std::string CheckTitleFrame(const TImage& client, const TImage& background, TTitleFrame& frame);
 
+// CheckTitleFrame, with this line selected; fills seen, when given, on success.
+std::string CheckTitleSelected(const TImage& client, const TImage& background, int selected,
+                               TTitleFrame* seen);
+
 // A client area smaller or larger than the background: every pixel is the
 // stretched background's, except those of one menu box (no larger than the
 // box) in the box's colours.
