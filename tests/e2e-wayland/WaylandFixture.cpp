@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace e2e {
 
@@ -42,10 +40,8 @@ void TitleScreenWayland::SetUp() {
     GTEST_SKIP() << "the Wayland tests need " << missing
                  << " (TITLESCREEN_REQUIRE_WAYLAND=1 makes this a failure)";
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder in " << pattern;
-  Dir_ = pattern;
+  Dir_ = MakeTestFolder();
+  ASSERT_FALSE(Dir_.empty()) << "cannot make a folder for the test";
   Session = std::make_unique<TSwaySession>(Dir_);
 }
 
@@ -53,14 +49,7 @@ void TitleScreenWayland::TearDown() {
   // The program first, then its compositor.
   Program.reset();
   Session.reset();
-  if (HasFailure() && !Dir_.empty()) {
-    for (const auto& entry : std::filesystem::directory_iterator(Dir_)) {
-      if (entry.path().extension() != ".log") continue;
-      std::ifstream in(entry.path());
-      std::cerr << "--- " << entry.path().filename().string() << ":\n" << in.rdbuf() << "\n";
-    }
-  }
-  if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+  RemoveTestFolder(Dir_, HasFailure());
 }
 
 void TitleScreenWayland::WritePicture(const std::string& name, const TImage& picture) {

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +20,8 @@ void TitleScreenE2e::SetUp() {
     GTEST_SKIP() << "the end-to-end tests need " << missing
                  << " (set TITLESCREEN_REQUIRE_E2E=1 to fail instead)";
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder in " << pattern;
-  Dir_ = pattern;
+  Dir_ = MakeTestFolder();
+  ASSERT_FALSE(Dir_.empty()) << "cannot make a folder for the test";
   Session = std::make_unique<TXSession>(Dir_, UnderWindowManager());
 }
 
@@ -33,14 +29,7 @@ void TitleScreenE2e::TearDown() {
   // The program first, then its window manager and server.
   Program.reset();
   Session.reset();
-  if (HasFailure() && !Dir_.empty()) {
-    for (const auto& entry : std::filesystem::directory_iterator(Dir_)) {
-      if (entry.path().extension() != ".log") continue;
-      std::ifstream in(entry.path());
-      std::cerr << "--- " << entry.path().filename().string() << ":\n" << in.rdbuf() << "\n";
-    }
-  }
-  if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+  RemoveTestFolder(Dir_, HasFailure());
 }
 
 void TitleScreenE2e::WritePicture(const std::string& name, const TImage& picture) {

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -238,6 +240,25 @@ std::string ReadWholeFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string MakeTestFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/titlescreen-e2e-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void RemoveTestFolder(const std::string& dir, bool showLogs) {
+  if (dir.empty()) return;
+  std::error_code error;
+  if (showLogs) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+      if (entry.path().extension() != ".log") continue;
+      std::ifstream in(entry.path());
+      std::cerr << "--- " << entry.path().filename().string() << ":\n" << in.rdbuf() << "\n";
+    }
+  }
+  std::filesystem::remove_all(dir, error);
 }
 
 }  // namespace e2e

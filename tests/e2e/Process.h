@@ -67,6 +67,13 @@ bool WaitFor(milliseconds timeout, const std::function<bool()>& condition);
 // "exit status 0", "killed by signal 9", ...
 std::string DescribeStatus(int status);
 
+// A new empty folder under TMPDIR (or /tmp) for one test; empty when none
+// could be made.
+std::string MakeTestFolder();
+// Removes the folder and what it holds, first writing its .log files to the
+// standard error when showLogs is set (a failed test).
+void RemoveTestFolder(const std::string& dir, bool showLogs);
+
 // The whole file, or an empty string when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
