@@ -176,6 +176,17 @@ TRunResult Run(const std::vector<std::string>& argv, const std::vector<std::stri
   return result;
 }
 
+std::string RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  const auto r = Run(argv, env, kToolTimeout);
+  if (!r.Succeeded()) {
+    std::string command;
+    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+    throw std::runtime_error(command + ": " +
+                             (r.Finished ? DescribeStatus(r.Status) : "timed out") + ": " + r.Err);
+  }
+  return r.Out;
+}
+
 TProcess::TProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& cwd, const std::string& logPath) {
   const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -16,6 +16,10 @@ using std::chrono::milliseconds;
 
 // How long any one condition may take to come about.
 constexpr milliseconds kPatience{10000};
+// How long one call of a tool (a screenshot, a window query, a key) may
+// take: well under the patience, so that a call that hangs once on a busy
+// machine leaves time to ask again.
+constexpr milliseconds kToolTimeout{4000};
 
 // The test binary's own environment with the given NAME=value entries set
 // and the named variables removed.
@@ -36,6 +40,9 @@ struct TRunResult {
 // Runs a program to its end, capturing its output.
 TRunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                milliseconds timeout);
+// Runs a tool (within kToolTimeout) and returns its output; throws, with
+// the command and its error output, unless it succeeds.
+std::string RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
 class TProcess {
  public:

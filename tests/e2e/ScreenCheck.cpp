@@ -252,4 +252,37 @@ std::string CheckTitleSelected(const TImage& client, const TImage& background, i
   return "";
 }
 
+namespace {
+
+// The selected line of a squeezed title frame: box rows 4 + 16 i to
+// 20 + 16 i hold line i's band; -1 when no band shows.
+int SelectedLineOfScaled(const TImage& client, const TImage& background) {
+  int boxTop = client.Height, boxBottom = -1;
+  long bandRows = 0, bandCount = 0;
+  for (int y = 0; y < client.Height; ++y)
+    for (int x = 0; x < client.Width; ++x) {
+      const std::uint32_t c = client.At(x, y);
+      if (c == StretchedAt(background, client.Width, client.Height, x, y)) continue;
+      boxTop = std::min(boxTop, y);
+      boxBottom = std::max(boxBottom, y);
+      if (c == kTintedGround) {
+        bandRows += y;
+        ++bandCount;
+      }
+    }
+  if (bandCount == 0 || boxBottom <= boxTop) return -1;
+  const double v =
+      (static_cast<double>(bandRows) / bandCount - boxTop) * kBoxHeight / (boxBottom - boxTop + 1);
+  return static_cast<int>((v - 12) / 16 + 0.5 + 16) - 16;
+}
+
+}  // namespace
+
+std::string CheckScaledTitleSelected(const TImage& client, const TImage& background, int selected) {
+  if (auto e = CheckScaledTitleFrame(client, background); !e.empty()) return e;
+  const int line = SelectedLineOfScaled(client, background);
+  if (line == selected) return "";
+  return "line " + std::to_string(line) + " is selected, expected " + std::to_string(selected);
+}
+
 }  // namespace e2e

@@ -67,6 +67,10 @@ std::string CheckTitleSelected(const TImage& client, const TImage& background, i
 // box) in the box's colours.
 std::string CheckScaledTitleFrame(const TImage& client, const TImage& background);
 
+// CheckScaledTitleFrame, with this line selected: where the band's rows
+// lie within the rows that the box covers.
+std::string CheckScaledTitleSelected(const TImage& client, const TImage& background, int selected);
+
 // Every client pixel is the picture's, stretched without smoothing.
 std::string CheckStretched(const TImage& client, const TImage& picture);
 

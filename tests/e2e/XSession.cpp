@@ -1,12 +1,6 @@
 #include "XSession.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,29 +8,10 @@ namespace e2e {
 
 namespace {
 
-constexpr milliseconds kClientTimeout{10000};
-constexpr int kFirstDisplay = 90;
-constexpr int kLastDisplay = 199;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The pid that an X server wrote into its lock file, or -1.
-long LockOwner(int display) {
-  std::ifstream lock("/tmp/.X" + std::to_string(display) + "-lock");
-  long pid = -1;
-  if (!(lock >> pid)) return -1;
-  return pid;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A window that shows that the window manager manages new windows, and how
+// long it may take to be managed before it is made again.
+constexpr const char* kProbeName = "titlescreen-wm-probe";
+constexpr milliseconds kProbePatience{1500};
 
 }  // namespace
 
@@ -49,8 +24,8 @@ std::string MissingTools(bool withWindowManager) {
   static const TTool kTools[] = {
       {"Xvfb", "xvfb", false},          {"xdotool", "xdotool", false},
       {"import", "imagemagick", false}, {"xwininfo", "x11-utils", false},
-      {"xprop", "x11-utils", false},    {"openbox", "openbox", true},
-      {"wmctrl", "wmctrl", true},
+      {"xprop", "x11-utils", false},    {"xev", "x11-utils", true},
+      {"openbox", "openbox", true},     {"wmctrl", "wmctrl", true},
   };
   std::string missing;
   for (const auto& tool : kTools) {
@@ -63,62 +38,30 @@ std::string MissingTools(bool withWindowManager) {
   return missing;
 }
 
-// Held while a display number is chosen and its server comes up, so that
-// tests running side by side do not race for the same number (the X
-// server's own lock makes the loser wait seconds before it gives up).
-class TDisplayChoiceLock {
- public:
-  TDisplayChoiceLock()
-      : Fd_(open("/tmp/titlescreen-e2e-display.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (Fd_ >= 0) flock(Fd_, LOCK_EX);
-  }
-  ~TDisplayChoiceLock() {
-    if (Fd_ >= 0) close(Fd_);
-  }
-  TDisplayChoiceLock(const TDisplayChoiceLock&) = delete;
-  TDisplayChoiceLock& operator=(const TDisplayChoiceLock&) = delete;
-
- private:
-  int Fd_;
-};
-
 TXSession::TXSession(const std::string& workDir, bool withWindowManager) : WorkDir_(workDir) {
   StartServer();
   if (withWindowManager) StartWindowManager();
 }
 
 void TXSession::StartServer() {
-  const auto env = MakeEnvironment({}, {"DISPLAY"});
-  TDisplayChoiceLock choosing;
-  for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    if (Exists(socket) || Exists(lock)) continue;
-    const std::string display = ":" + std::to_string(n);
-    // Without -noreset the server starts afresh whenever its last client
-    // leaves (the error box's connection, a screenshot), and a client that
-    // connects meanwhile fails.
-    auto server = std::make_unique<TProcess>(
-        std::vector<std::string>{
-            "Xvfb", display, "-screen", "0",
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten",
-            "tcp", "-noreset"},
-        env, WorkDir_, WorkDir_ + "/xvfb" + std::to_string(n) + ".log");
-    // Ready once its lock names it (not another server that took the
-    // number meanwhile) and it answers; ended when the number was taken.
-    const auto probe = MakeEnvironment({"DISPLAY=" + display}, {});
-    const bool up = WaitFor(kPatience, [&] {
-      if (!server->Running()) return true;
-      return LockOwner(n) == server->Pid() && Exists(socket) &&
-             Run({"xwininfo", "-root"}, probe, kClientTimeout).Succeeded();
-    });
-    if (up && server->Running()) {
-      Display_ = display;
-      Server_ = std::move(server);
-      return;
-    }
+  const std::string numberFile = WorkDir_ + "/display";
+  Server_ = std::make_unique<TProcess>(
+      std::vector<std::string>{TITLESCREEN_START_XVFB, numberFile,
+                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight)},
+      MakeEnvironment({}, {"DISPLAY"}), WorkDir_, WorkDir_ + "/xvfb.log");
+  // The number, ended by a newline, once the server takes clients.
+  std::string number;
+  const bool up = WaitFor(kPatience, [&] {
+    if (!Server_->Running()) return true;
+    number = ReadWholeFile(numberFile);
+    return !number.empty() && number.back() == '\n';
+  });
+  if (!up || !Server_->Running() || number.size() < 2) {
+    throw std::runtime_error("the virtual X server did not come up: " +
+                             ReadWholeFile(WorkDir_ + "/xvfb.log"));
   }
-  throw std::runtime_error("no virtual X server came up on :90 to :199");
+  number.pop_back();
+  Display_ = ":" + number;
 }
 
 void TXSession::StartWindowManager() {
@@ -130,12 +73,29 @@ void TXSession::StartWindowManager() {
                                               env, WorkDir_, WorkDir_ + "/openbox.log");
   const bool up = WaitFor(kPatience, [&] {
     if (!WindowManager_->Running()) return true;
-    const auto r =
-        Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Environment(), kClientTimeout);
+    const auto r = Ask({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
     return r.Succeeded() && r.Out.find("window id #") != std::string::npos;
   });
-  if (!up || !WindowManager_->Running()) {
-    throw std::runtime_error("openbox did not come up: " + ReadFile(WorkDir_ + "/openbox.log"));
+  // Openbox names itself on the root window before it handles requests: a
+  // window mapped in between is never managed and stays unmapped (a box or
+  // a main window that never shows). It is ready once a window mapped after
+  // it has been managed; a probe window that was lost so is made again.
+  bool managed = false;
+  WaitFor(kPatience, [&] {
+    if (!up || !WindowManager_->Running()) return true;
+    TProcess probe({"xev", "-name", kProbeName}, Environment(), WorkDir_, WorkDir_ + "/probe.log");
+    managed = WaitFor(kProbePatience, [&] {
+      for (const std::string& id : ViewableWindows(kProbeName)) {
+        const auto r = Ask({"xprop", "-id", id, "WM_STATE"});
+        if (r.Succeeded() && r.Out.find("Normal") != std::string::npos) return true;
+      }
+      return false;
+    });
+    return managed;
+  });
+  if (!up || !managed || !WindowManager_->Running()) {
+    throw std::runtime_error("openbox did not come up: " +
+                             ReadWholeFile(WorkDir_ + "/openbox.log"));
   }
 }
 
@@ -148,30 +108,23 @@ std::vector<std::string> TXSession::Environment() const {
   return MakeEnvironment({"DISPLAY=" + Display_}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
 }
 
+TRunResult TXSession::Ask(const std::vector<std::string>& argv) const {
+  return Run(argv, Environment(), kToolTimeout);
+}
+
 std::string TXSession::Client(const std::vector<std::string>& argv) const {
-  const auto r = Run(argv, Environment(), kClientTimeout);
-  if (!r.Succeeded()) {
-    std::string command;
-    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    throw std::runtime_error(command + ": " +
-                             (r.Finished ? DescribeStatus(r.Status) : "timed out") + ": " + r.Err);
-  }
-  return r.Out;
+  return RunTool(argv, Environment());
 }
 
 TImage TXSession::Screenshot() const {
   return ParsePpm(Client({"import", "-window", "root", "-depth", "8", "ppm:-"}));
 }
 
-std::vector<TWindowInfo> TXSession::Windows() const {
-  // Walking the tree fails when a window goes meanwhile (SDL makes and
-  // drops a few while it starts); then the walk is made again.
-  TRunResult tree;
-  const bool walked = WaitFor(kPatience, [&] {
-    tree = Run({"xwininfo", "-root", "-tree"}, Environment(), kClientTimeout);
-    return tree.Succeeded();
-  });
-  if (!walked) throw std::runtime_error("xwininfo -root -tree keeps failing: " + tree.Err);
+std::optional<std::vector<TWindowInfo>> TXSession::Windows() const {
+  // The walk fails when a window goes meanwhile (SDL makes and drops a few
+  // while it starts).
+  const TRunResult tree = Ask({"xwininfo", "-root", "-tree"});
+  if (!tree.Succeeded()) return std::nullopt;
   std::vector<TWindowInfo> out;
   std::istringstream lines(tree.Out);
   std::string line;
@@ -192,15 +145,19 @@ std::vector<TWindowInfo> TXSession::Windows() const {
   return out;
 }
 
-std::optional<std::string> TXSession::FindWindow(const std::string& name) const {
-  for (const auto& w : Windows())
-    if (w.Name == name) return w.Id;
-  return std::nullopt;
+std::vector<std::string> TXSession::ViewableWindows(const std::string& name) const {
+  std::vector<std::string> out;
+  if (const auto all = Windows()) {
+    for (const auto& w : *all) {
+      if (w.Name != name) continue;
+      if (const auto g = Geometry(w.Id); g && g->Viewable) out.push_back(w.Id);
+    }
+  }
+  return out;
 }
 
 std::optional<TGeometry> TXSession::Geometry(const std::string& id) const {
-  // The window may go between listing and asking.
-  const auto r = Run({"xwininfo", "-id", id}, Environment(), kClientTimeout);
+  const auto r = Ask({"xwininfo", "-id", id});
   if (!r.Succeeded()) return std::nullopt;
   auto field = [&](const std::string& label) {
     const auto at = r.Out.find(label);
@@ -218,7 +175,7 @@ std::optional<TGeometry> TXSession::Geometry(const std::string& id) const {
 
 std::optional<std::array<int, 4>> TXSession::FrameExtents(const std::string& id) const {
   // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1" once set; "not found" before.
-  const auto r = Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}, Environment(), kClientTimeout);
+  const auto r = Ask({"xprop", "-id", id, "_NET_FRAME_EXTENTS"});
   const auto at = r.Out.find("= ");
   std::array<int, 4> e{};
   if (!r.Succeeded() || at == std::string::npos ||

@@ -1,5 +1,5 @@
-// A virtual X server of its own for one test, optionally with a window
-// manager, and the X clients that look at it and type into it.
+// A virtual X server of its own (start-xvfb.sh) for one test, optionally
+// with a window manager, and the X clients that look at it and type into it.
 #pragma once
 
 #include <array>
@@ -34,7 +34,7 @@ std::string MissingTools(bool withWindowManager);
 
 class TXSession {
  public:
-  // Starts the server on a free display (:90 to :199) in workDir, and
+  // Starts the server on a display number that it picks, in workDir, and
   // openbox on it when asked; throws when either does not come up.
   TXSession(const std::string& workDir, bool withWindowManager);
   ~TXSession();
@@ -48,10 +48,13 @@ class TXSession {
   std::string Client(const std::vector<std::string>& argv) const;
 
   TImage Screenshot() const;
-  // Every window of the tree, top-level ones and those inside frames.
-  std::vector<TWindowInfo> Windows() const;
-  // The first window of that exact name, or nothing.
-  std::optional<std::string> FindWindow(const std::string& name) const;
+  // Every window of the tree, top-level ones and those inside frames;
+  // nothing when the walk failed (a window went meanwhile): ask again.
+  std::optional<std::vector<TWindowInfo>> Windows() const;
+  // The windows of that exact name that are mapped and viewable, first
+  // found first.
+  std::vector<std::string> ViewableWindows(const std::string& name) const;
+  // Nothing when the window has gone or the server did not answer.
   std::optional<TGeometry> Geometry(const std::string& id) const;
   // Left, right, top and bottom, once the window manager has set them.
   std::optional<std::array<int, 4>> FrameExtents(const std::string& id) const;
@@ -65,6 +68,7 @@ class TXSession {
  private:
   void StartServer();
   void StartWindowManager();
+  TRunResult Ask(const std::vector<std::string>& argv) const;
 
   std::string WorkDir_;
   std::string Display_;

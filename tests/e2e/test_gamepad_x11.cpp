@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "Backend.h"
+#include "Required.h"
 #include "VirtualPad.h"
 #include "XSession.h"
 
@@ -22,11 +22,9 @@ class GamepadUnderX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = e2e::MissingTools(false); !missing.empty()) {
-      const char* required = std::getenv("TITLESCREEN_REQUIRE_E2E");
-      if (required && *required && std::string(required) != "0") {
-        FAIL() << "this test needs " << missing << "; ./test.sh installs them";
-      }
-      GTEST_SKIP() << "this test needs " << missing;
+      if (Required("E2E")) FAIL() << "this test needs " << missing << "; ./test.sh installs them";
+      GTEST_SKIP() << "this test needs " << missing
+                   << " (TITLESCREEN_REQUIRE_E2E=1 makes this a failure)";
     }
     std::string pattern = "/tmp/titlescreen-padx-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -50,14 +48,9 @@ TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   backend::TWindow* window = backend::CreateWindow("pad", 0, 0, 64, 48);
   backend::TBorders frame;
   backend::ShowWindow(window, frame);
-  // Without a window manager the backend looks for a frame for a while,
-  // waking now and then; the wait under test is the one after that.
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+  // What showing the window brought (focus, exposure) first.
   backend::TEvent event;
-  while (std::chrono::steady_clock::now() < settled) {
-    while (backend::PollEvent(event)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (backend::PollEvent(event)) {
   }
 
   std::atomic<bool> woke{false};

@@ -17,6 +17,7 @@
 #include "BmpCodec.h"
 #include "BmpFile.h"
 #include "Errors.h"
+#include "Required.h"
 
 namespace {
 
@@ -24,16 +25,14 @@ namespace fs = std::filesystem;
 
 const fs::path kSuite = TITLESCREEN_BMPSUITE;
 
-bool CorpusRequired() { return std::getenv("TITLESCREEN_REQUIRE_CORPUS") != nullptr; }
-
 // Skips the test when the corpus is absent, unless it is required.
-#define SKIP_WITHOUT_CORPUS()                                                       \
-  do {                                                                              \
-    if (!fs::is_directory(kSuite)) {                                                \
-      if (CorpusRequired()) FAIL() << "bitmap corpus missing: " << kSuite.string(); \
-      std::printf("bitmap corpus not found at %s\n", kSuite.string().c_str());      \
-      GTEST_SKIP();                                                                 \
-    }                                                                               \
+#define SKIP_WITHOUT_CORPUS()                                                         \
+  do {                                                                                \
+    if (!fs::is_directory(kSuite)) {                                                  \
+      if (Required("CORPUS")) FAIL() << "bitmap corpus missing: " << kSuite.string(); \
+      std::printf("bitmap corpus not found at %s\n", kSuite.string().c_str());        \
+      GTEST_SKIP();                                                                   \
+    }                                                                                 \
   } while (false)
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "Json.h"
@@ -14,15 +12,6 @@
 namespace e2e {
 
 namespace {
-
-constexpr milliseconds kToolTimeout{10000};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int IntOf(const TJson* rect, const char* name) {
   const TJson* v = rect ? rect->Find(name) : nullptr;
@@ -69,8 +58,12 @@ std::string MissingWaylandTools() {
     const char* Program;
     const char* Package;
   };
-  static const TTool kTools[] = {
-      {"sway", "sway"}, {"swaymsg", "sway"}, {"grim", "grim"}, {"wtype", "wtype"}};
+  static const TTool kTools[] = {{"sway", "sway"},
+                                 {"swaymsg", "sway"},
+                                 {"grim", "grim"},
+                                 {"wtype", "wtype"},
+                                 // SDL's error box under Wayland.
+                                 {"zenity", "zenity"}};
   std::string missing;
   for (const auto& tool : kTools) {
     if (!OnPath(tool.Program)) {
@@ -113,7 +106,7 @@ TSwaySession::TSwaySession(const std::string& workDir) {
              Run({"swaymsg", "-t", "get_version"}, ToolEnvironment(), kToolTimeout).Succeeded();
     });
     if (!up || !Sway_->Running())
-      throw std::runtime_error("sway did not come up: " + ReadFile(log));
+      throw std::runtime_error("sway did not come up: " + ReadWholeFile(log));
     HoldKeyboard(workDir);
   } catch (...) {
     Keyboard_.reset();
@@ -142,7 +135,8 @@ void TSwaySession::HoldKeyboard(const std::string& workDir) {
     return false;
   });
   if (!held || !Keyboard_->Running()) {
-    throw std::runtime_error("the held keyboard did not come: " + ReadFile(workDir + "/wtype.log"));
+    throw std::runtime_error("the held keyboard did not come: " +
+                             ReadWholeFile(workDir + "/wtype.log"));
   }
 }
 
@@ -170,14 +164,7 @@ std::vector<std::string> TSwaySession::ToolEnvironment() const {
 }
 
 std::string TSwaySession::Tool(const std::vector<std::string>& argv) const {
-  const auto r = Run(argv, ToolEnvironment(), kToolTimeout);
-  if (!r.Succeeded()) {
-    std::string command;
-    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    throw std::runtime_error(command + ": " +
-                             (r.Finished ? DescribeStatus(r.Status) : "timed out") + ": " + r.Err);
-  }
-  return r.Out;
+  return RunTool(argv, ToolEnvironment());
 }
 
 std::vector<TSwayWindow> TSwaySession::Windows() const {

@@ -1,0 +1,122 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "Required.h"
+
+namespace e2e {
+
+// Each in its own file.
+std::string MissingForX11(bool withWindowManager);
+std::unique_ptr<TSession> MakeX11Session(const std::string& workDir, bool withWindowManager);
+std::string MissingForSway();
+std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir);
+std::string MissingForWine();
+std::unique_ptr<TSession> MakeWineSession(const std::string& workDir);
+
+std::string Describe(const TRect& r) {
+  return std::to_string(r.Width) + " x " + std::to_string(r.Height) + " at (" +
+         std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")";
+}
+
+std::string TSession::CheckIdentity(const TWindow& window) {
+  return window.Title == "Form1" ? "" : "the window's title is \"" + window.Title + "\"";
+}
+
+void TSession::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& dir) {
+  Program_ = std::make_unique<TProcess>(argv, env, dir, dir + "/titlescreen.log");
+}
+
+const char* NameOf(TSessionKind kind) {
+  switch (kind) {
+    case TSessionKind::X11:
+      return "X11";
+    case TSessionKind::Openbox:
+      return "Openbox";
+    case TSessionKind::Sway:
+      return "Sway";
+    case TSessionKind::Wine:
+      return "Wine";
+  }
+  return "?";
+}
+
+const char* RequirementOf(TSessionKind kind) {
+  switch (kind) {
+    case TSessionKind::Sway:
+      return "WAYLAND";
+    case TSessionKind::Wine:
+      return "WINDOWS";
+    default:
+      return "E2E";
+  }
+}
+
+std::string MissingFor(TSessionKind kind) {
+  switch (kind) {
+    case TSessionKind::X11:
+      return MissingForX11(false);
+    case TSessionKind::Openbox:
+      return MissingForX11(true);
+    case TSessionKind::Sway:
+      return MissingForSway();
+    case TSessionKind::Wine:
+      return MissingForWine();
+  }
+  return "an unknown session";
+}
+
+std::unique_ptr<TSession> MakeSession(TSessionKind kind, const std::string& workDir) {
+  switch (kind) {
+    case TSessionKind::X11:
+      return MakeX11Session(workDir, false);
+    case TSessionKind::Openbox:
+      return MakeX11Session(workDir, true);
+    case TSessionKind::Sway:
+      return MakeSwaySession(workDir);
+    case TSessionKind::Wine:
+      return MakeWineSession(workDir);
+  }
+  throw std::logic_error("unknown session");
+}
+
+std::vector<std::string> Overlay(std::vector<std::string> env,
+                                 const std::vector<std::string>& extra) {
+  for (const std::string& entry : extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(entry);
+  }
+  return env;
+}
+
+namespace {
+
+// name=value in env, or value appended to the colon-separated list there.
+void AddOption(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  for (std::string& entry : env) {
+    if (entry.rfind(name + "=", 0) == 0) {
+      entry += (entry.size() > name.size() + 1 ? ":" : "") + value;
+      return;
+    }
+  }
+  env.push_back(name + "=" + value);
+}
+
+}  // namespace
+
+std::vector<std::string> WithSanitizerOptions(std::vector<std::string> env, bool leakCheck) {
+  if (leakCheck) {
+    AddOption(env, "LSAN_OPTIONS", "suppressions=" TITLESCREEN_LSAN_SUPPRESSIONS);
+  } else {
+    AddOption(env, "ASAN_OPTIONS", "detect_leaks=0");
+  }
+  return env;
+}
+
+}  // namespace e2e

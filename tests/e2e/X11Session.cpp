@@ -1,0 +1,116 @@
+#include "X11Session.h"
+
+#include <algorithm>
+
+namespace e2e {
+
+namespace {
+
+// The widest and tallest window the X server makes.
+constexpr int kLargestWindow = 16384;
+
+// Centred, each edge at 0 where it would be off the top or the left.
+int Centred(int screen, int size) { return std::max((screen - size) / 2, 0); }
+
+// Openbox keeps a tenth of every normal window on the screen: a frame whose
+// tenth is longer than the screen is moved back by the difference, whatever
+// the program asks for.
+int AsOpenboxPlaces(int at, int outer, int screen) {
+  return at + outer / 10 >= screen - 1 ? screen - outer / 10 : at;
+}
+
+}  // namespace
+
+std::string MissingForX11(bool withWindowManager) { return MissingTools(withWindowManager); }
+
+std::unique_ptr<TSession> MakeX11Session(const std::string& workDir, bool withWindowManager) {
+  return std::make_unique<TX11Session>(workDir, withWindowManager);
+}
+
+TX11Session::TX11Session(const std::string& workDir, bool withWindowManager)
+    : X_(std::make_unique<TXSession>(workDir, withWindowManager)),
+      WindowManager_(withWindowManager) {}
+
+TX11Session::~TX11Session() {
+  // The program first, then its window manager and server.
+  StopProgram();
+}
+
+void TX11Session::Start(const std::string& dir, const std::vector<std::string>& extra) {
+  Launch({TITLESCREEN_EXE}, WithSanitizerOptions(Overlay(X_->Environment(), extra), true), dir);
+}
+
+std::optional<TWindow> TX11Session::Viewable(const std::string& name) {
+  const auto ids = X_->ViewableWindows(name);
+  if (ids.empty()) return std::nullopt;
+  const auto g = X_->Geometry(ids.front());
+  if (!g) return std::nullopt;
+  return TWindow{ids.front(), name, TRect{g->Left, g->Top, g->Width, g->Height}};
+}
+
+std::optional<TWindow> TX11Session::MainWindow() { return Viewable("Form1"); }
+
+std::optional<TWindow> TX11Session::ErrorBox() { return Viewable("titlescreen"); }
+
+std::string TX11Session::DescribeWindows() {
+  const auto all = X_->Windows();
+  if (!all) return "(the window tree could not be read)";
+  std::string names;
+  for (const auto& w : *all)
+    if (!w.Name.empty()) names += " \"" + w.Name + "\"";
+  return names;
+}
+
+std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
+  const TRect& r = w.Shown;
+  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > kScreenWidth ||
+      r.Top + r.Height > kScreenHeight) {
+    return std::nullopt;
+  }
+  return X_->Screenshot().Crop(r.Left, r.Top, r.Width, r.Height);
+}
+
+std::string TX11Session::CheckPlacement(const TWindow& window, int width, int height,
+                                        TSizeOf sizeOf) {
+  const auto g = X_->Geometry(window.Id);
+  if (!g) return "the window has gone";
+  std::array<int, 4> e{0, 0, 0, 0};
+  if (WindowManager_) {
+    const auto extents = X_->FrameExtents(window.Id);
+    if (!extents) return "openbox has not set the frame yet";
+    e = *extents;
+  }
+  const auto [l, r, t, b] = e;
+  if (WindowManager_ && !(l || r || t || b)) return "openbox set an empty frame";
+  const int outerWidth = g->Width + l + r, outerHeight = g->Height + t + b;
+  const int wantWidth = std::min(width, kLargestWindow),
+            wantHeight = std::min(height, kLargestWindow);
+  const int sizedWidth = sizeOf == TSizeOf::Outer ? outerWidth : g->Width;
+  const int sizedHeight = sizeOf == TSizeOf::Outer ? outerHeight : g->Height;
+  int left = Centred(kScreenWidth, outerWidth), top = Centred(kScreenHeight, outerHeight);
+  if (WindowManager_) {
+    left = AsOpenboxPlaces(left, outerWidth, kScreenWidth);
+    top = AsOpenboxPlaces(top, outerHeight, kScreenHeight);
+  }
+  if (sizedWidth == wantWidth && sizedHeight == wantHeight && g->Left - l == left &&
+      g->Top - t == top) {
+    return "";
+  }
+  return "client " + Describe(TRect{g->Left, g->Top, g->Width, g->Height}) + ", frame " +
+         std::to_string(l) + ", " + std::to_string(r) + ", " + std::to_string(t) + ", " +
+         std::to_string(b) + "; expected the " +
+         (sizeOf == TSizeOf::Outer ? "outer frame " : "client ") + std::to_string(wantWidth) +
+         " x " + std::to_string(wantHeight) + " with the outer frame at (" + std::to_string(left) +
+         ", " + std::to_string(top) + ")";
+}
+
+std::string TX11Session::CheckErrorBoxText(const TWindow&, const std::string&) {
+  // SDL draws the box's text itself: nothing to read it by but the pixels.
+  return "";
+}
+
+void TX11Session::Key(const TWindow& window, const std::string& key) { X_->Key(window.Id, key); }
+
+void TX11Session::RequestClose(const TWindow& window) { X_->RequestClose(window.Title); }
+
+}  // namespace e2e

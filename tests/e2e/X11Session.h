@@ -1,0 +1,48 @@
+// The program on a virtual X server of its own, without a window manager
+// or under openbox; the Wine session builds on it.
+#pragma once
+
+#include <memory>
+
+#include "Session.h"
+#include "XSession.h"
+
+namespace e2e {
+
+class TX11Session : public TSession {
+ public:
+  TX11Session(const std::string& workDir, bool withWindowManager);
+  ~TX11Session() override;
+
+  std::string Name() const override { return WindowManager_ ? "Openbox" : "X11"; }
+  void Start(const std::string& dir, const std::vector<std::string>& extra) override;
+  std::optional<TWindow> MainWindow() override;
+  std::optional<TWindow> ErrorBox() override;
+  std::string DescribeWindows() override;
+  std::optional<TImage> Screenshot(const TWindow& window) override;
+  // Under a window manager the frame is taken out of the picture-sized
+  // outer size, and the client shows the picture squeezed.
+  bool ClientIsPictureSized() const override { return !WindowManager_; }
+  // Without a window manager the client area is the size asked for (at
+  // most the widest window the server makes) and centred on the screen, its
+  // left and top never off it. Under openbox the same holds for the outer
+  // frame, which openbox then keeps a tenth on the screen.
+  std::string CheckPlacement(const TWindow& window, int width, int height, TSizeOf sizeOf) override;
+  std::string CheckErrorBoxText(const TWindow& box, const std::string& message) override;
+  void Key(const TWindow& window, const std::string& key) override;
+  // With no window manager the box has no focus until it is given it.
+  void DismissErrorBox(const TWindow& box) override { Key(box, "Return"); }
+  bool CanRequestClose() const override { return WindowManager_; }
+  void RequestClose(const TWindow& window) override;
+
+  TXSession& X() { return *X_; }
+
+ protected:
+  std::optional<TWindow> Viewable(const std::string& name);
+
+ private:
+  std::unique_ptr<TXSession> X_;
+  bool WindowManager_;
+};
+
+}  // namespace e2e
