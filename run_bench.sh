@@ -12,8 +12,8 @@ cd "$(dirname "$0")"
 
 build_dir=${BUILD_DIR:-build}
 repetitions=${REPETITIONS:-5}
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+. scripts/common.sh
+jobs=$(build_jobs)
 
 scripts/install-deps.sh bench
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=ON >/dev/null

@@ -1,52 +1,82 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
-# Ends non-zero when any test fails.
-#   ./test.sh              the tests, in build/
-#   ./test.sh --sanitize   the tests again under AddressSanitizer and
-#                          UndefinedBehaviorSanitizer, in build-asan/
+# Installs what is missing, builds and runs the tests. Ends non-zero when any
+# test fails.
+#   ./test.sh --quick      the unit tests only, in build/: installs only what
+#                          building and GoogleTest need; seconds once built
+#   ./test.sh              every test, in build/: the unit tests, the
+#                          end-to-end tests in each session (X11, openbox,
+#                          sway), the packaging tests, the long stability
+#                          run, then the Windows build and its tests under
+#                          Wine (scripts/test-windows.sh)
+#   ./test.sh --sanitize   the same but the Windows step, under
+#                          AddressSanitizer and UndefinedBehaviorSanitizer,
+#                          in build-asan/
 #   ./test.sh --ci         both, plus a short fuzzing run and a memcheck run
-# The plain and CI runs end with the Windows build and its tests under Wine
-# (scripts/test-windows.sh), which skip with the reason when the cross
-# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1.
+# A whole run requires every session's tools: a test that lacks one fails
+# rather than skips (TITLESCREEN_REQUIRE_*, set below and nowhere else).
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/common.sh
 
 mode=plain
 case "${1:-}" in
   "") ;;
+  --quick) mode=quick ;;
   --sanitize) mode=sanitize ;;
   --ci) mode=ci ;;
-  *) echo "usage: $0 [--sanitize|--ci]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--quick|--sanitize|--ci]" >&2; exit 2 ;;
 esac
 
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+jobs=$(build_jobs)
+# The labels of the tests that need more than the compiler and GoogleTest:
+# sessions, Wine, the long stability run, installing and packaging.
+not_unit='e2e|windows|stability|install|metadata|package|setup'
 
-if [ "$mode" = ci ]; then scripts/install-deps.sh ci; else scripts/install-deps.sh test; fi
-# The end-to-end (X11 and Wayland) and packaging tests fail, rather than
-# skip, when their tools are missing.
-export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_PACKAGING=1 TITLESCREEN_REQUIRE_WAYLAND=1
+case $mode in
+  quick) scripts/install-deps.sh unit ;;
+  sanitize) scripts/install-deps.sh unit e2e packaging ;;
+  plain) scripts/install-deps.sh test bench ;; # the benchmarks are built, not run
+  ci) scripts/install-deps.sh test bench ci ;;
+esac
 
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
   corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
   export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
 fi
+if [ "$mode" != quick ]; then
+  export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1
+  # CI has the Windows tools and the corpus for certain.
+  [ "$mode" = ci ] && export TITLESCREEN_REQUIRE_WINDOWS=1
+  [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_REQUIRE_CORPUS=1
+fi
 
-run_suite() { # build-dir, cmake options...
+configure_and_build() { # build-dir, cmake options...
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${corpus[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
+}
+run_suite() { # build-dir, cmake options...
+  configure_and_build "$@"
   # The Windows tests run in their own step, with Wine set up for them.
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE windows
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" -LE windows
 }
 
+if [ "$mode" = quick ]; then
+  configure_and_build build
+  ctest --test-dir build --output-on-failure -j"$jobs" -LE "$not_unit"
+  echo "Unit tests passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
+  echo "the stability run (-L stability), the installing and packaging tests"
+  echo "(-L 'install|metadata|package|setup'), the Windows build and its tests under"
+  echo "Wine, the sanitizer build, fuzzing and memcheck: ./test.sh runs them."
+  exit 0
+fi
 if [ "$mode" != sanitize ]; then
-  run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
+  run_suite build -DTITLESCREEN_BENCH=ON
   scripts/test-windows.sh build
 fi
-if [ "$mode" != plain ]; then
+if [ "$mode" = sanitize ] || [ "$mode" = ci ]; then
   # tests/lsan.supp: what system libraries leave behind on a real X server.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \

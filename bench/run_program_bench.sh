@@ -114,15 +114,21 @@ done
 
 x_pid=""
 start_x() {
-  local fifo=$work/displayfd
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  setsid Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # The end-to-end tests' server (tests/e2e/start-xvfb.sh), which writes its
+  # number and a newline once it takes clients; the script becomes Xvfb.
+  local file=$work/display
+  setsid "$root/tests/e2e/start-xvfb.sh" "$file" "$screen" >/dev/null 2>&1 &
   x_pid=$!
   started+=("$x_pid")
-  local number
-  read -r -t 10 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=:$number
+  for _ in $(seq 200); do
+    if [ -s "$file" ] && [ -z "$(tail -c 1 "$file")" ]; then
+      export DISPLAY=:$(cat "$file")
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "$0: Xvfb did not start" >&2
+  exit 1
 }
 
 wm_pid=""

@@ -19,7 +19,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  scripts/install-deps.sh test
+  scripts/install-deps.sh windows
 fi
 
 generator=()

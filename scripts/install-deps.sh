@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Makes sure that what a set of features needs is there; on Debian (apt-get)
 # installs the packages of what is missing.
-# Usage: scripts/install-deps.sh FEATURE...    features: build test bench ci
+# Usage: scripts/install-deps.sh FEATURE...
+#   build       compiler, CMake and SDL: what building the program needs
+#   unit        build, and GoogleTest for the unit tests (./test.sh --quick)
+#   e2e         the end-to-end tests' sessions: Xvfb, openbox, sway and
+#               their tools
+#   packaging   the packaging tests' checkers and the .deb's tools
+#   windows     the Windows cross build and Wine to test it
+#   test        unit, e2e, packaging and windows: every test of ./test.sh
+#   bench       build, and the benchmarks' library and X servers
+#   ci          what CI adds: clang for the fuzzer, valgrind for memcheck
 #   TITLESCREEN_NO_INSTALL=1   install nothing: only say what is missing
 # Everything is looked for first (commands, pkg-config modules, CMake
 # packages, files), so when all is found nothing runs dpkg or apt. Where
@@ -23,8 +32,10 @@ build=(
   "pkg-config cmd:pkg-config"
   "libsdl2-dev pc:sdl2|cmake:SDL2"
 )
-test=(
+unit=(
   "libgtest-dev pc:gtest|cmake:GTest"
+)
+e2e=(
   "xvfb cmd:Xvfb"
   "xdotool"
   "imagemagick cmd:import"
@@ -37,7 +48,9 @@ test=(
   "grim"
   "wtype"
   "zenity"
-  # The packaging tests: manual page, desktop entry, metainfo, the .deb.
+)
+packaging=(
+  # The manual page, desktop entry, metainfo, the .deb.
   "groff-base cmd:groff"
   "man-db cmd:man"
   "desktop-file-utils cmd:desktop-file-validate"
@@ -45,7 +58,9 @@ test=(
   "appstream-compose file:/usr/libexec/appstreamcli-compose|file:/usr/lib/*/appstreamcli-compose"
   "dpkg-dev cmd:dpkg-shlibdeps"
   "lintian"
-  # The Windows build (mingw-w64, GoogleTest's source) and Wine to test it.
+)
+windows=(
+  # The cross build (mingw-w64, GoogleTest's source) and Wine to test it.
   "g++-mingw-w64-x86-64-posix cmd:x86_64-w64-mingw32-g++-posix"
   "mingw-w64-x86-64-dev file:/usr/x86_64-w64-mingw32/include/windows.h"
   "binutils-mingw-w64-x86-64 cmd:x86_64-w64-mingw32-windres"
@@ -72,7 +87,7 @@ ci=(
 )
 
 usage() {
-  echo "usage: $0 build|test|bench|ci..." >&2
+  echo "usage: $0 build|unit|e2e|packaging|windows|test|bench|ci..." >&2
   exit 2
 }
 
@@ -81,9 +96,14 @@ wanted=()
 for feature in "$@"; do
   case $feature in
     build) wanted+=("${build[@]}") ;;
-    test) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+    unit) wanted+=("${build[@]}" "${unit[@]}") ;;
+    e2e | packaging) wanted+=("${build[@]}" "${unit[@]}") ;;&
+    e2e) wanted+=("${e2e[@]}") ;;
+    packaging) wanted+=("${packaging[@]}") ;;
+    windows) wanted+=("${build[@]}" "${windows[@]}") ;;
+    test) wanted+=("${build[@]}" "${unit[@]}" "${e2e[@]}" "${packaging[@]}" "${windows[@]}") ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
-    ci) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}" "${ci[@]}") ;;
+    ci) wanted+=("${build[@]}" "${ci[@]}") ;;
     *) usage ;;
   esac
 done

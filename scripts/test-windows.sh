@@ -5,13 +5,15 @@
 # prefix for the run, runs the cross-built suites through one warm
 # wineserver, then the end-to-end tests of titlescreen.exe from the native
 # build (each on a copy of the prefix). Skips with the reason when the cross
-# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1.
+# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS is set
+# (and not 0). Wine's environment and its start: scripts/wine.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/common.sh
 native=${1:-build}
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+jobs=$(build_jobs)
+wine_sh=$root/scripts/wine.sh
 
 missing=()
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot; do
@@ -19,8 +21,8 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineser
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest")
 if [ ${#missing[@]} -gt 0 ]; then
-  reason="not found: ${missing[*]} (Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine, wine64, googletest; scripts/install-deps.sh test installs them)"
-  if [ "${TITLESCREEN_REQUIRE_WINDOWS:-0}" = 1 ]; then
+  reason="not found: ${missing[*]} (Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine, wine64, googletest; scripts/install-deps.sh windows installs them)"
+  if required WINDOWS; then
     echo "The Windows tests are required, but $reason" >&2
     exit 1
   fi
@@ -37,10 +39,6 @@ corpus=()
 scripts/build-windows.sh build-win "${corpus[@]}"
 echo "cross build: $((SECONDS - start)) s"
 
-export WINEDEBUG=-all
-# No prompts for the .NET and HTML runtimes, which the program does not use.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINEARCH
 wine_dir=$root/build-win/wine
 template=$wine_dir/prefix
 suites=$wine_dir/suites
@@ -49,7 +47,7 @@ mkdir -p "$wine_dir"
 
 server_prefix=
 stop_server() {
-  if [ -n "$server_prefix" ]; then WINEPREFIX=$server_prefix wineserver -k 2>/dev/null || true; fi
+  if [ -n "$server_prefix" ]; then "$wine_sh" "$server_prefix" stop; fi
   server_prefix=
 }
 trap stop_server EXIT
@@ -59,21 +57,15 @@ step "Wine prefix"
 # Booted once without a display; Wine's own fonts copied in (Debian's Wine
 # does not find them where they are installed), and Wine draws the Windows
 # frames itself, so that a window's outer size is what the program set.
-prefix_run() { WINEPREFIX=$template env -u DISPLAY "$@" >>"$wine_dir/wineboot.log" 2>&1; }
-prefix_run wineboot --init
-WINEPREFIX=$template wineserver -w
+prefix() { "$wine_sh" "$template" "$@" >>"$wine_dir/wineboot.log" 2>&1; }
+prefix run env -u DISPLAY wineboot --init
+prefix run wineserver -w
 cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
-# A busy machine has seen the first start after the boot fail to load
-# kernel32.dll; a second try after the server has gone works.
 decorated=0
-for _ in 1 2 3; do
-  if prefix_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f; then
-    decorated=1
-    break
-  fi
-  WINEPREFIX=$template wineserver -w
-done
-WINEPREFIX=$template wineserver -w
+if prefix try env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f; then
+  decorated=1
+fi
+prefix run wineserver -w
 if [ $decorated = 0 ] || ! grep -q '"Decorated"="N"' "$template/user.reg"; then
   cat "$wine_dir/wineboot.log" >&2
   echo "The Wine prefix could not be set up" >&2
@@ -87,13 +79,8 @@ cp -a "$template" "$suites"
 # One persistent server, warm before CTest starts: otherwise every test
 # waits for Wine's services, which also hold CTest's output pipe.
 server_prefix=$suites
-(
-  export WINEPREFIX=$suites
-  unset DISPLAY
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1
-  ctest --test-dir build-win -L windows -j"$jobs" --output-on-failure
-)
+env -u DISPLAY "$wine_sh" "$suites" warm >>"$wine_dir/wineboot.log" 2>&1
+"$wine_sh" "$suites" run env -u DISPLAY ctest --test-dir build-win -L windows -j"$jobs" --output-on-failure
 stop_server
 echo "suites: $((SECONDS - t)) s"
 

@@ -55,9 +55,10 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "memcheck: $tool is not installed" >&2; exit 2; }
 done
 cp "$build_dir/samples/bkg1.bmp" "$build_dir/samples/op00.bmp" "$work/"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+tests/e2e/start-xvfb.sh "$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+# The server's number, ended by a newline, once it takes clients.
+for _ in $(seq 100); do [ "$(tail -c 1 "$work/display" 2>/dev/null)" = "" ] && [ -s "$work/display" ] && break; sleep 0.1; done
 display=:$(cat "$work/display")
 status=0
 (cd "$work" && exec env DISPLAY="$display" HOME="$work" XDG_CACHE_HOME="$work" \
