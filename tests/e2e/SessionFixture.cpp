@@ -133,4 +133,10 @@ void SessionTest::ExpectCleanExit() {
 
 std::string SessionTest::ProgramLog() const { return ReadWholeFile(PathOf("titlescreen.log")); }
 
+bool SessionTest::ProgramLogHasLine(const std::string& line) const {
+  const std::string log = "\n" + ProgramLog();
+  return log.find("\n" + line + "\n") != std::string::npos ||
+         log.find("\n" + line + "\r\n") != std::string::npos;
+}
+
 }  // namespace e2e

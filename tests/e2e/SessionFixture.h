@@ -58,6 +58,9 @@ class SessionTest : public ::testing::Test {
   // The program ends by itself with status 0.
   void ExpectCleanExit();
   std::string ProgramLog() const;
+  // The program's output holds this whole line (ended by "\n", or "\r\n"
+  // as a Windows program's text output ends it).
+  bool ProgramLogHasLine(const std::string& line) const;
 
   std::unique_ptr<TSession> Session;
 

@@ -188,8 +188,7 @@ TEST_P(StartupFailure, ErrorBoxComesFirstThenAnEmptyWindow) {
   }
   Key("Escape");
   ExpectCleanExit();
-  EXPECT_NE(ProgramLog().find(std::string("titlescreen: ") + Case().Text + "\n"), std::string::npos)
-      << ProgramLog();
+  EXPECT_TRUE(ProgramLogHasLine(std::string("titlescreen: ") + Case().Text)) << ProgramLog();
 }
 
 constexpr const char* kNotValid = "Bitmap image is not valid.";

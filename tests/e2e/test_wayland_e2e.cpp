@@ -21,8 +21,7 @@ TEST_F(SwayOnly, WithoutZenityTheMessageGoesToStderrThenAnEmptyWindow) {
   EXPECT_FALSE(Session->ErrorBox());
   Key("Escape");
   ExpectCleanExit();
-  EXPECT_NE(ProgramLog().find("titlescreen: Cannot open file bkg1.bmp.\n"), std::string::npos)
-      << ProgramLog();
+  EXPECT_TRUE(ProgramLogHasLine("titlescreen: Cannot open file bkg1.bmp.")) << ProgramLog();
 }
 
 }  // namespace
