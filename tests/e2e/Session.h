@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ class TSession {
 // The sessions there are; every scenario runs in each.
 enum class TSessionKind { X11, Openbox, Sway, Wine };
 const char* NameOf(TSessionKind kind);
+inline void PrintTo(TSessionKind kind, std::ostream* os) { *os << NameOf(kind); }
 // The TITLESCREEN_REQUIRE_ name that makes a missing tool of the session
 // a failure: E2E, WAYLAND or WINDOWS.
 const char* RequirementOf(TSessionKind kind);
