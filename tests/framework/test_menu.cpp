@@ -95,8 +95,6 @@ class MenuTest : public ::testing::Test {
   TRK_platform Stage{kStageW, kStageH};
 };
 
-// ------------------------------------------------------------------ Layout
-
 struct LayoutCase {
   const char* Name;
   std::vector<std::string> Items;
@@ -223,8 +221,6 @@ TEST_F(MenuTest, ConstructionStoresItsArgumentsAndDrawsNothingOnTheStage) {
   EXPECT_EQ(menu.Font->TransparentMode(), tmAuto);
   EXPECT_TRUE(FrameIsBackground());
 }
-
-// ------------------------------------------------------------------ Render
 
 struct BandCase {
   int Index;
@@ -378,8 +374,6 @@ TEST_F(MenuTest, ItemWiderThanTheBoxFillsTheWidthAndKeepsTheOutline) {
   }));
 }
 
-// ----------------------------------------------------- Rejected indexes
-
 struct RejectCase {
   const char* Name;
   int Items;
@@ -488,8 +482,6 @@ INSTANTIATE_TEST_SUITE_P(TitleMenu, MenuSelectTest,
                                            SelectCase{0, true, 1}, SelectCase{1, false, 0},
                                            SelectCase{2, false, 1}, SelectCase{1, true, 2}));
 
-// -------------------------------------------------------------------- Move
-
 struct MoveCase {
   const char* Name;
   std::int32_t StageW, StageH, BoxW, BoxH, Left, Top, DX, DY;
@@ -573,8 +565,6 @@ TEST_F(MenuTest, RendersAtTheTurningPoints) {
               menu->Face->ScanLine(10)[left == 100 ? 99 : 5]);
   }
 }
-
-// ---------------------------------------------------------------- TintRect
 
 TEST(TintChannel, WeightNearestToSixTenthsIsExactForEveryPair) {
   ASSERT_EQ(0.6, std::ldexp(5404319552844595.0, -53));
@@ -684,8 +674,6 @@ TEST_F(MenuTest, DrawBorderFollowsTheFacesPresentSize) {
     return OnRing(*menu->Face, x, y) ? RGB(1, 2, 3) : clBlack;
   }));
 }
-
-// ---------------------------------------------------------------- Failures
 
 struct BadFontCase {
   const char* Name;

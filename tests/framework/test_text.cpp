@@ -37,8 +37,6 @@ std::unique_ptr<TBitmap> MakeSheet() {
   return sheet;
 }
 
-// ---------------------------------------------------------------- BlitCell
-
 struct BlitCase {
   const char* Name;
   std::int32_t TargetX, TargetY, Width, Height, SourceX, SourceY;
@@ -101,40 +99,28 @@ TEST(BlitCell, ReplacesBrightPixelsWithTheCellsBlack) {
   EXPECT_EQ(target->ScanLine(0)[1], SheetColor(0, 1, 0));
 }
 
-// -------------------------------------------------------------- GlyphCell
+// The character of each cell, in the glyph sheet's order as its drawing
+// (resources/font.txt) lays the cells down; the cells after the last have no
+// character.
+constexpr const char kGlyphOrder[] = TITLESCREEN_GLYPH_ORDER;
 
-// The table as the glyph sheet's cell order lays it down.
-int ExpectedCell(int byte) {
-  if (byte == ' ') return 37;
-  if (byte == '%') return 38;
-  if (byte == '*') return 10;
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'z') return 11 + byte - 'a';
-  return -1;
+TEST(GlyphCell, TheSheetsDrawingNamesThirtyNineCells) {
+  // The order itself, as the sheet lays it down: digits, the cross, the
+  // letters, the space and the percent sign.
+  EXPECT_STREQ(kGlyphOrder, "0123456789*abcdefghijklmnopqrstuvwxyz %");
 }
 
-TEST(GlyphCell, MapsEveryByteAndNoneToCell39) {
-  int withCell = 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    const int cell = GlyphCell(static_cast<unsigned char>(byte));
-    EXPECT_EQ(cell, ExpectedCell(byte)) << "byte " << byte;
-    EXPECT_NE(cell, 39) << "byte " << byte;
-    if (cell >= 0) ++withCell;
-  }
-  EXPECT_EQ(withCell, 39);  // cells 0 to 38, one character each
+// A byte's cell by the sheet's order, or -1.
+int SheetCell(int byte) {
+  const std::string order = kGlyphOrder;
+  const auto at = byte == 0 ? std::string::npos : order.find(static_cast<char>(byte));
+  return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-TEST(GlyphCell, SpotValues) {
-  EXPECT_EQ(GlyphCell('a'), 11);
-  EXPECT_EQ(GlyphCell('z'), 36);
-  EXPECT_EQ(GlyphCell('0'), 0);
-  EXPECT_EQ(GlyphCell('9'), 9);
-  EXPECT_EQ(GlyphCell('A'), -1);
-  EXPECT_EQ(GlyphCell('Z'), -1);
-  EXPECT_EQ(GlyphCell(0xE9), -1);
+TEST(GlyphCell, MapsEachCharacterOfTheSheetToItsCellAndEveryOtherByteToNone) {
+  for (int byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(GlyphCell(static_cast<unsigned char>(byte)), SheetCell(byte)) << "byte " << byte;
 }
-
-// ------------------------------------------------------------- DrawString
 
 struct StringCase {
   const char* Name;
@@ -198,7 +184,7 @@ TEST(DrawString, EveryByteDrawsItsCellOrNothing) {
   for (int byte = 0; byte < 256; ++byte) {
     auto target = fwtest::MakeFilled(8, 8, kSentinel);
     DrawString(target.get(), sheet.get(), kCell, std::string(1, static_cast<char>(byte)), 0, 0);
-    const int k = ExpectedCell(byte);
+    const int k = SheetCell(byte);
     EXPECT_TRUE(PixelsAre(*target, 8, 8,
                           [&](int x, int y) { return k < 0 ? kSentinel : SheetColor(k, x, y); }))
         << "byte " << byte;

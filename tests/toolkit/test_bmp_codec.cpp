@@ -327,10 +327,12 @@ TEST(BmpCodec, AlphaBitFieldsAfterInfoHeader) {
 }
 
 // Headers of 52, 56, 108 and 124 bytes carry the masks; with BI_RGB they are
-// ignored.
+// ignored. The masks put red in the lowest byte, the file's bytes blue first:
+// the same two pixels read one way or the other.
 struct THeaderCase {
   std::uint32_t HeaderSize;
   std::uint32_t Compression;
+  std::vector<TColor> Expected;
 };
 
 void PrintTo(const THeaderCase& c, std::ostream* os) {
@@ -346,23 +348,22 @@ TEST_P(BmpCodecLongHeader, ReadsMasksFromHeader) {
   bmp.Width = 2;
   bmp.Height = 1;
   bmp.BitCount = 32;
-  if (bmp.Compression == kBitFields) {
-    bmp.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
-    bmp.Pixels = {0x11, 0x22, 0x33, 0x80, 0xAA, 0xBB, 0xCC, 0x00};
-    ExpectPixels(DecodeFile(bmp.File()), 2, 1, {0x332211, 0xCCBBAA});
-  } else {
-    bmp.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
-    bmp.Pixels = {0x11, 0x22, 0x33, 0x80, 0xAA, 0xBB, 0xCC, 0x00};
-    ExpectPixels(DecodeFile(bmp.File()), 2, 1, {0x112233, 0xAABBCC});
-  }
-  ExpectPixels(DecodePacked(bmp.Info()), 2, 1, DecodeFile(bmp.File()).Pixels);
+  bmp.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+  bmp.Pixels = {0x11, 0x22, 0x33, 0x80, 0xAA, 0xBB, 0xCC, 0x00};
+  ExpectPixels(DecodeFile(bmp.File()), 2, 1, GetParam().Expected);
+  ExpectPixels(DecodePacked(bmp.Info()), 2, 1, GetParam().Expected);
 }
 
+const std::vector<TColor> kByMasks = {RGB(0x11, 0x22, 0x33), RGB(0xAA, 0xBB, 0xCC)};
+const std::vector<TColor> kBlueFirst = {RGB(0x33, 0x22, 0x11), RGB(0xCC, 0xBB, 0xAA)};
+
 INSTANTIATE_TEST_SUITE_P(Headers, BmpCodecLongHeader,
-                         ::testing::Values(THeaderCase{52, kBitFields}, THeaderCase{56, kBitFields},
-                                           THeaderCase{108, kBitFields},
-                                           THeaderCase{124, kBitFields}, THeaderCase{108, kRgb},
-                                           THeaderCase{124, kRgb}),
+                         ::testing::Values(THeaderCase{52, kBitFields, kByMasks},
+                                           THeaderCase{56, kBitFields, kByMasks},
+                                           THeaderCase{108, kBitFields, kByMasks},
+                                           THeaderCase{124, kBitFields, kByMasks},
+                                           THeaderCase{108, kRgb, kBlueFirst},
+                                           THeaderCase{124, kRgb, kBlueFirst}),
                          [](const ::testing::TestParamInfo<THeaderCase>& info) {
                            return "Size" + std::to_string(info.param.HeaderSize) +
                                   (info.param.Compression == kRgb ? "Rgb" : "BitFields");
