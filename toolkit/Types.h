@@ -60,10 +60,19 @@ constexpr WORD VK_CONTROL = 17;
 constexpr WORD VK_MENU = 18;
 constexpr WORD VK_ESCAPE = 27;
 constexpr WORD VK_SPACE = 32;
+constexpr WORD VK_PRIOR = 33;  // Page Up
+constexpr WORD VK_NEXT = 34;   // Page Down
+constexpr WORD VK_END = 35;
+constexpr WORD VK_HOME = 36;
 constexpr WORD VK_LEFT = 37;
 constexpr WORD VK_UP = 38;
 constexpr WORD VK_RIGHT = 39;
 constexpr WORD VK_DOWN = 40;
+constexpr WORD VK_INSERT = 45;
+constexpr WORD VK_DELETE = 46;
+// The keypad's digits and point, with NumLock on.
+constexpr WORD VK_NUMPAD0 = 0x60;
+constexpr WORD VK_DECIMAL = 0x6E;
 
 // Modifier state of a key event, as bits.
 using TShiftState = std::uint8_t;

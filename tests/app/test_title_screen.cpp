@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "BmpWriter.h"
 #include "EmbeddedResources.h"
 #include "Resources.h"

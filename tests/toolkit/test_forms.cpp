@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "Errors.h"
 #include "Forms.h"
 

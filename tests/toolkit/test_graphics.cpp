@@ -21,7 +21,7 @@ TColor Code(std::int32_t x, std::int32_t y, TColor tag) {
 void MakeCoded(TBitmap& b, std::int32_t w, std::int32_t h, TColor tag) {
   b.SetSize(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) b.ScanLine(y)[x] = Code(x, y, tag);
+    for (std::int32_t x = 0; x < w; ++x) b.WritableScanLine(y)[x] = Code(x, y, tag);
   }
 }
 
@@ -258,10 +258,10 @@ TEST(Canvas, DrawLeavesTheTransparentColourOut) {
   constexpr TColor A = 0x0000AA, B = 0x00BB00, K = 0xCC0000, T = 0x00EEEEEE;
   TBitmap pic;
   pic.SetSize(2, 2);
-  pic.ScanLine(0)[0] = A;
-  pic.ScanLine(0)[1] = K;
-  pic.ScanLine(1)[0] = K;
-  pic.ScanLine(1)[1] = B;
+  pic.WritableScanLine(0)[0] = A;
+  pic.WritableScanLine(0)[1] = K;
+  pic.WritableScanLine(1)[0] = K;
+  pic.WritableScanLine(1)[1] = B;
   TBitmap target;
   target.SetSize(4, 3);
   target.Canvas()->Brush.Color = T;
@@ -294,8 +294,8 @@ TEST_P(DrawAtPoint, CopiesThePartInsideTheTarget) {
   constexpr TColor kKey = 0x00112233;
   TBitmap pic;
   MakeCoded(pic, 4, 3, 2);
-  pic.ScanLine(0)[1] = kKey;
-  pic.ScanLine(2)[3] = kKey;
+  pic.WritableScanLine(0)[1] = kKey;
+  pic.WritableScanLine(2)[3] = kKey;
   pic.SetTransparentColor(kKey);
   pic.SetTransparent(c.Transparent);
   TBitmap target;
@@ -369,12 +369,12 @@ TEST(Canvas, StretchDrawEnlargeRepeatsColumnsAndRows) {
   constexpr TColor A = 0x0000AA, B = 0x00BB00, C = 0xCC0000, D = 0x000D0D;
   TBitmap pic;
   pic.SetSize(3, 2);
-  pic.ScanLine(0)[0] = A;
-  pic.ScanLine(0)[1] = B;
-  pic.ScanLine(0)[2] = C;
-  pic.ScanLine(1)[0] = D;
-  pic.ScanLine(1)[1] = D;
-  pic.ScanLine(1)[2] = A;
+  pic.WritableScanLine(0)[0] = A;
+  pic.WritableScanLine(0)[1] = B;
+  pic.WritableScanLine(0)[2] = C;
+  pic.WritableScanLine(1)[0] = D;
+  pic.WritableScanLine(1)[1] = D;
+  pic.WritableScanLine(1)[2] = A;
   TBitmap target;
   target.SetSize(7, 3);
   target.Canvas()->StretchDraw(Rect(0, 0, 7, 3), &pic);
@@ -403,8 +403,8 @@ TEST_P(StretchDrawCases, EveryCoveredPixelTakesItsNearestPicturePixel) {
   // The automatic transparent colour is the bottom-left pixel's; give two
   // more pixels that colour.
   const TColor key = Code(0, c.PicH - 1, 2);
-  pic.ScanLine(0)[c.PicW - 1] = key;
-  pic.ScanLine(c.PicH / 2)[c.PicW / 2] = key;
+  pic.WritableScanLine(0)[c.PicW - 1] = key;
+  pic.WritableScanLine(c.PicH / 2)[c.PicW / 2] = key;
   pic.SetTransparent(c.Transparent);
   TBitmap target;
   MakeCoded(target, c.TargetW, c.TargetH, 1);
@@ -483,8 +483,8 @@ TEST(BitBlt, RasterOperationsCombineExactly) {
     d.SetSize(4, 1);
     s.SetSize(4, 1);
     for (std::int32_t x = 0; x < 4; ++x) {
-      d.ScanLine(0)[x] = dest[static_cast<std::size_t>(x)];
-      s.ScanLine(0)[x] = src[static_cast<std::size_t>(x)];
+      d.WritableScanLine(0)[x] = dest[static_cast<std::size_t>(x)];
+      s.WritableScanLine(0)[x] = src[static_cast<std::size_t>(x)];
     }
     EXPECT_TRUE(BitBlt(d.Canvas()->Handle(), 0, 0, 4, 1, s.Canvas()->Handle(), 0, 0, c.Rop));
     EXPECT_EQ(Snapshot(d), c.Expected) << std::hex << c.Rop;
@@ -496,7 +496,7 @@ TEST(BitBlt, AndThenOrOfTheSameSourceGivesTheSource) {
   MakeCoded(target, 6, 4, 1);
   glyph.SetSize(4, 2);
   const TColor cells[] = {clBlack, clWhite, clRed, clGreen, clBlack, 0x00808080, clBlack, kInk};
-  for (std::int32_t i = 0; i < 8; ++i) glyph.ScanLine(i / 4)[i % 4] = cells[i];
+  for (std::int32_t i = 0; i < 8; ++i) glyph.WritableScanLine(i / 4)[i % 4] = cells[i];
   ASSERT_TRUE(
       BitBlt(target.Canvas()->Handle(), 1, 1, 4, 2, glyph.Canvas()->Handle(), 0, 0, SRCAND));
   ASSERT_TRUE(

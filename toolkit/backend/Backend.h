@@ -1,5 +1,6 @@
-// The toolkit's boundary to the window system. Only SdlBackend.cpp, which
-// implements it, includes SDL; no SDL type crosses this header.
+// The calls the portable toolkit (Forms.cpp) makes of the window system.
+// toolkit/sdl/ implements them on SDL; no SDL or window-system type crosses
+// this header. Only the toolkit and its tests can include it.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,25 @@ namespace backend {
 
 struct TWindow;  // one top-level window with what presents into it
 
+// The window manager's borders around a window's client area.
 struct TBorders {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Known() const { return Left || Top || Right || Bottom; }
 };
 
-// Frame: the window manager has reported the window's frame (in Frame),
-// some time after the window was shown.
-enum class TEventKind { KeyDown, Close, Expose, Quit, Frame };
+enum class TEventKind {
+  KeyDown,
+  Close,  // the window's close button or its window menu's Close
+  // The window system asks for a repaint: what the window showed is gone.
+  Expose,
+  // What the window shows may be gone without a repaint being asked for
+  // (a restore, a size change): the next present sends the whole client.
+  Invalidated,
+  Quit,
+  // The window manager has reported the window's borders (in Borders), some
+  // time after the window was shown.
+  Borders,
+};
 
 // A window-system event, already translated into the toolkit's terms.
 struct TEvent {
@@ -25,11 +38,21 @@ struct TEvent {
   std::uint32_t WindowId = 0;
   WORD Key = 0;  // virtual-key code of a key-down
   TShiftState Shift = 0;
-  TBorders Frame;  // of a Frame event
+  TBorders Borders;  // of a Borders event
 };
 
-// Starts the video subsystem; throws Exception with the system's reason
-// when there is no display to open windows on.
+// What the window manager offers on a window and draws around it.
+struct TWindowStyle {
+  bool Resizable = true;
+  bool SystemMenu = true;  // a title bar with the window menu and Close
+  bool Minimize = true;
+  bool Maximize = true;  // only where resizable
+  bool Border = true;    // false: no title bar and no border at all
+};
+
+// Starts the video subsystem, and the game controllers where there are any;
+// throws Exception with the system's reason when there is no display to
+// open windows on. Stop undoes it, freeing all that Start made.
 void Start();
 void Stop();
 
@@ -39,22 +62,25 @@ constexpr std::int32_t kMaxClientSize = 16384;
 void ClampClientSize(std::int32_t& width, std::int32_t& height);
 
 // A hidden window whose client area's top-left corner is at (x, y) on the
-// screen. The client size must be clamped already.
+// screen. The client size must be clamped already. A window that is not
+// resizable keeps that client size as its least and largest too, so that a
+// tiling window manager leaves it at its size.
 TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
-                      std::int32_t clientWidth, std::int32_t clientHeight);
+                      std::int32_t clientWidth, std::int32_t clientHeight,
+                      const TWindowStyle& style);
 void DestroyWindow(TWindow* window);
 std::uint32_t WindowId(const TWindow* window);
 void SetCaption(TWindow* window, const std::string& caption);
 // pixels: width * height colours, top row first; pure black keyed out.
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
 
-// The frame of a window not yet shown, where the window system draws it
-// itself and knows it then (Windows). False where the frame comes only once
-// the window is mapped (a window manager's, on X11), or never.
-bool FrameBeforeShowing(const TWindow* window, TBorders& borders);
-// Maps the window at once and gives its frame as far as the window system
-// knows it now (all 0 when it does not yet, or never will). A frame that a
-// window manager reports later arrives as a Frame event.
+// The borders of a window not yet shown, where the window system draws them
+// itself and knows them then (Windows). False where they come only once the
+// window is mapped (a window manager's, on X11), or never.
+bool BordersBeforeShowing(const TWindow* window, TBorders& borders);
+// Maps the window at once and gives its borders as far as the window system
+// knows them now (all 0 when it does not yet, or never will). Borders that a
+// window manager reports later arrive as a Borders event.
 void ShowWindow(TWindow* window, TBorders& borders);
 void HideWindow(TWindow* window);
 // The size must be clamped already.
@@ -63,12 +89,13 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
 void ScreenSize(std::int32_t& width, std::int32_t& height);
 
-// Shows the client area: pixels holds all of it (width x height, top row
-// first), changed the part that changed since the last present. Only that
-// part is sent to the screen, unless the window needs all of it again
-// (after an expose, a restore, a size change or a new surface).
-void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
-             const TRect& changed);
+// Sends exactly the part r of the client area to the screen: pixels holds
+// all of it (width x height, top row first); r lies inside it. Returns
+// false, having sent nothing, when what the window shows is new and holds
+// nothing yet (a new surface after a size change): the caller then sends
+// the whole client area.
+bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+             const TRect& r);
 
 // Waits for the time of the next frame: the display's next refresh after
 // the last frame's (60 a second when the display does not say). Returns
@@ -79,30 +106,13 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
 bool WaitForFrameTime();
 
 bool PollEvent(TEvent& event);
+// Sleeps until an event comes: from the window system, from a controller,
+// or pushed into the queue by another thread. A Quit event when waiting
+// fails.
 void WaitEvent(TEvent& event);
 
 // A modal error box with one OK button. Returns false when none could be
 // shown (no display).
 bool ShowErrorBox(const std::string& caption, const std::string& text);
-
-// For tests: events as the window system would deliver them.
-void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat);
-void PostClose(const TWindow* window);
-void PostExpose(const TWindow* window);
-void PostFrame(const TWindow* window, const TBorders& frame);
-// For tests: paces frames at this rate even where nothing is shown (0: as
-// the driver decides), and presents through a renderer instead of the
-// window's surface in windows made from now on.
-void SetFrameRateForTests(int framesPerSecond);
-void UseRendererForTests(bool renderer);
-// For tests: the pixel the window shows at (x, y) of its client area
-// (clInvalid outside it), the part of the client that the last present
-// sent, and how many presents reached the window system.
-TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y);
-TRect LastSent(const TWindow* window);
-long PresentCount();
-
-// Window-system objects the backend holds now (windows, renderers, textures).
-long LiveObjectCount();
 
 }  // namespace backend

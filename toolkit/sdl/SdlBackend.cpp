@@ -1,56 +1,61 @@
-// The one file that talks to SDL: windows, events, presenting and the
-// message box. Its private helpers: SdlWindowHints.cpp holds what needs the
-// window system's own headers, SdlGamepads.cpp turns game controllers into
-// keys.
+// The backend on SDL: windows, events, presenting, the frame pacer's waits
+// and the message box. Its private helpers: SdlKeys.cpp (keys both ways),
+// SdlWindowHints.cpp (what needs the window system's own headers) and
+// SdlGamepads.cpp (game controllers as keys).
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Backend.h"
+#include "BackendTesting.h"
 #include "Errors.h"
+#include "FramePacer.h"
 #include "SdlGamepads.h"
+#include "SdlKeys.h"
 #include "SdlWindowHints.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#define TITLESCREEN_POLL_WAIT 1
+#endif
 
 namespace backend {
 
 namespace {
 
+// Process-wide tallies for leak checks and tests; they outlive Start/Stop.
 std::atomic<long> gLiveObjects{0};
 std::atomic<long> gPresents{0};
-bool gStarted = false;
-std::unique_ptr<TGamepads> gGamepads;  // while the controller subsystem runs
+// Set by a test before its windows are made; Stop forgets it.
+bool gTestRenderer = false;
 
-// How long after showing a window the backend looks for the frame that a
+// How long after showing a window the backend looks for the borders that a
 // window manager reports (a busy one may take seconds); without a window
-// manager none ever comes.
-constexpr Uint32 kFrameWatchMs = 60000;
-// How often a wait for messages looks again while a frame may come, where
-// the window system's own wait (which the frame's arrival ends) is not to
-// be had.
-constexpr int kFrameWatchStepMs = 10;
-// How often a wait for messages looks at the controllers while one is open.
+// manager none ever come.
+constexpr Uint32 kBordersWatchMs = 60000;
+// How often a wait looks again while borders may come, where the window
+// system's connection (whose traffic their arrival is) cannot be waited on.
+constexpr int kBordersWatchStepMs = 10;
+// How often a wait looks at the controllers while one is open: the window
+// system's connection tells nothing of them.
 constexpr int kPadLookMs = 8;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
-
-// Toolkit events made by the backend itself, delivered before SDL's.
-std::deque<TEvent> gPending;
-// Whether the last present waited for the display's refresh itself.
-bool gPresentWaited = false;
-// The time of the last frame, in performance-counter ticks; 0 before the
-// first.
-Uint64 gLastFrameTime = 0;
-int gTestFrameRate = 0;
-bool gTestRenderer = false;
-bool gHeadless = false;  // a driver that shows nothing
+// The largest client that Mesa's software rasterizer draws in the program's
+// own thread: 640 x 480.
+constexpr std::int64_t kOwnThreadRasterPixels = 640 * 480;
 
 struct TRendererDeleter {
   void operator()(SDL_Renderer* r) const {
@@ -71,97 +76,130 @@ struct TWindowDeleter {
   }
 };
 
-Uint32 SdlWindowId(const TWindow* window);
-TWindow* FindWindow(Uint32 id);
-void NeedWholeClient(TWindow* window);
+std::uint64_t SystemClock() {
+  static const Uint64 frequency = SDL_GetPerformanceFrequency();
+  const Uint64 ticks = SDL_GetPerformanceCounter();
+  return static_cast<std::uint64_t>(ticks / frequency * 1000000000ull +
+                                    ticks % frequency * 1000000000ull / frequency);
+}
 
-WORD VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(112 + (key - SDLK_F1));
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return VK_RETURN;
-    case SDLK_ESCAPE:
-      return VK_ESCAPE;
-    case SDLK_UP:
-      return VK_UP;
-    case SDLK_DOWN:
-      return VK_DOWN;
-    case SDLK_LEFT:
-      return VK_LEFT;
-    case SDLK_RIGHT:
-      return VK_RIGHT;
-    case SDLK_SPACE:
-      return VK_SPACE;
-    case SDLK_TAB:
-      return VK_TAB;
-    case SDLK_BACKSPACE:
-      return VK_BACK;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_MENU;
-    default:
-      return 0;
+#if defined(TITLESCREEN_POLL_WAIT)
+// A pipe that another thread writes a byte to when it has pushed an event,
+// so that a wait on the window system's connection wakes for it too.
+class TWakePipe {
+ public:
+  TWakePipe() {
+    if (pipe(Fds_) != 0) {
+      Fds_[0] = Fds_[1] = -1;
+      return;
+    }
+    for (int fd : Fds_) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
   }
-}
-
-SDL_Keycode SdlKey(WORD vk) {
-  if (vk >= 'A' && vk <= 'Z') return SDLK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return SDLK_0 + (vk - '0');
-  if (vk >= 112 && vk <= 123) return SDLK_F1 + (vk - 112);
-  switch (vk) {
-    case VK_RETURN:
-      return SDLK_RETURN;
-    case VK_ESCAPE:
-      return SDLK_ESCAPE;
-    case VK_UP:
-      return SDLK_UP;
-    case VK_DOWN:
-      return SDLK_DOWN;
-    case VK_LEFT:
-      return SDLK_LEFT;
-    case VK_RIGHT:
-      return SDLK_RIGHT;
-    case VK_SPACE:
-      return SDLK_SPACE;
-    case VK_TAB:
-      return SDLK_TAB;
-    case VK_BACK:
-      return SDLK_BACKSPACE;
-    case VK_SHIFT:
-      return SDLK_LSHIFT;
-    case VK_CONTROL:
-      return SDLK_LCTRL;
-    case VK_MENU:
-      return SDLK_LALT;
-    default:
-      return SDLK_UNKNOWN;
+  ~TWakePipe() {
+    for (int fd : Fds_) {
+      if (fd >= 0) close(fd);
+    }
   }
+  TWakePipe(const TWakePipe&) = delete;
+  TWakePipe& operator=(const TWakePipe&) = delete;
+
+  int ReadEnd() const { return Fds_[0]; }
+  void Wake() const {
+    const char byte = 1;
+    if (Fds_[1] >= 0) (void)!write(Fds_[1], &byte, 1);
+  }
+  void Drain() const {
+    char bytes[64];
+    while (Fds_[0] >= 0 && read(Fds_[0], bytes, sizeof bytes) > 0) {
+    }
+  }
+
+ private:
+  int Fds_[2] = {-1, -1};
+};
+#endif
+
+}  // namespace
+
+struct TWindow {
+  std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
+  // Only where the window has no surface of its own to draw into.
+  std::unique_ptr<SDL_Renderer, TRendererDeleter> Renderer;
+  std::unique_ptr<SDL_Texture, TTextureDeleter> Texture;
+  std::int32_t TextureWidth = 0;
+  std::int32_t TextureHeight = 0;
+  // The surface last presented into; a new one holds nothing yet.
+  SDL_Surface* Surface = nullptr;
+  bool Resizable = true;
+  TRect LastSent;
+  // Looking for the window manager's borders until BordersWatchEnd.
+  bool WatchBorders = false;
+  Uint32 BordersWatchEnd = 0;
+};
+
+namespace {
+
+// All that the backend holds between Start and Stop, made by Start and
+// freed by Stop in the reverse order.
+struct TState {
+  TState(bool headless, bool ownWait) : Headless(headless), OwnWait(ownWait) {}
+
+  const bool Headless;  // a driver that shows nothing
+  // Waits poll the window system's connection and the wake pipe (X11, and
+  // drivers that show nothing); elsewhere SDL's own wait, which wakes for
+  // its window system and for other threads' pushes itself.
+  const bool OwnWait;
+  SDL_threadID MainThread = SDL_ThreadID();
+#if defined(TITLESCREEN_POLL_WAIT)
+  TWakePipe Wake;
+  // Events pushed by other threads, taken out of SDL's queue so that the
+  // wake pipe is written only once they can be read.
+  std::mutex InboxLock;
+  std::deque<SDL_Event> Inbox;
+#endif
+  std::unique_ptr<TGamepads> Gamepads;  // while the controller subsystem runs
+  // Every window made and not yet destroyed.
+  std::vector<TWindow*> Windows;
+  // Toolkit events made by the backend itself, delivered before SDL's.
+  std::deque<TEvent> Pending;
+  TFramePacer Pacer{SystemClock};
+  // The last present waited for the display's refresh itself.
+  bool PresentWaited = false;
+  int TestFrameRate = 0;
+};
+
+std::unique_ptr<TState> gState;
+
+// Where a GL driver loads at all (SDL's renderer; under Wayland every
+// window), in this process only. Must run before the first window is made,
+// which is when SDL loads one; video start-up itself loads none.
+//   - No shader cache on disk: the program writes no files.
+//   - Mesa's software rasterizer starts a thread per core to draw one
+//     texture a frame. For a small window its own thread alone costs half
+//     as much; a large one needs the threads to keep up with the refresh.
+// Settings that somebody made in the environment are left alone.
+void TuneGlDriver(std::int32_t clientWidth, std::int32_t clientHeight) {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  if (static_cast<std::int64_t>(clientWidth) * clientHeight <= kOwnThreadRasterPixels) {
+    setenv("LP_NUM_THREADS", "0", 0);
+  }
+#else
+  (void)clientWidth;
+  (void)clientHeight;
+#endif
 }
 
-TShiftState ShiftState(Uint16 mod) {
-  TShiftState s = 0;
-  if (mod & KMOD_SHIFT) s |= ssShift;
-  if (mod & KMOD_ALT) s |= ssAlt;
-  if (mod & KMOD_CTRL) s |= ssCtrl;
-  return s;
+// SDL's drivers that show nothing, which it falls back to without a display.
+bool ShowsNothing(const char* driver) {
+  const std::string name = driver ? driver : "";
+  return name == "offscreen" || name == "dummy";
 }
 
-Uint16 SdlMod(TShiftState s) {
-  Uint16 mod = 0;
-  if (s & ssShift) mod |= KMOD_LSHIFT;
-  if (s & ssAlt) mod |= KMOD_LALT;
-  if (s & ssCtrl) mod |= KMOD_LCTRL;
-  return mod;
-}
+Uint32 SdlWindowId(const TWindow* window) { return SDL_GetWindowID(window->Handle.get()); }
 
 // A controller's key-down goes where typed keys go: to the window with the
 // keyboard focus, or with none to the main form.
@@ -175,7 +213,7 @@ void PadKeyDown(WORD key, TEvent& out) {
 
 bool DueRepeat(TEvent& out) {
   WORD key = 0;
-  if (!gGamepads || !gGamepads->DueRepeat(key)) return false;
+  if (!gState->Gamepads || !gState->Gamepads->DueRepeat(key)) return false;
   PadKeyDown(key, out);
   return true;
 }
@@ -189,7 +227,7 @@ bool Translate(const SDL_Event& e, TEvent& out) {
       out.Kind = TEventKind::Quit;
       return true;
     case SDL_KEYDOWN: {
-      const WORD vk = VirtualKey(e.key.keysym.sym);
+      const WORD vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk == 0) return false;
       out = TEvent{};
       out.Kind = TEventKind::KeyDown;
@@ -206,136 +244,144 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           out.Kind = TEventKind::Close;
           return true;
         case SDL_WINDOWEVENT_EXPOSED:
-          NeedWholeClient(FindWindow(e.window.windowID));
           out.Kind = TEventKind::Expose;
           return true;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          // What the window showed may be gone: the next present sends all.
-          NeedWholeClient(FindWindow(e.window.windowID));
-          return false;
+          out.Kind = TEventKind::Invalidated;
+          return true;
         default:
           return false;
       }
     default: {
       WORD key = 0;
-      if (!gGamepads || !gGamepads->Translate(e, key)) return false;
+      if (!gState->Gamepads || !gState->Gamepads->Translate(e, key)) return false;
       PadKeyDown(key, out);
       return true;
     }
   }
 }
 
-}  // namespace
-
-struct TWindow {
-  std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
-  // Only where the window has no surface of its own to draw into.
-  std::unique_ptr<SDL_Renderer, TRendererDeleter> Renderer;
-  std::unique_ptr<SDL_Texture, TTextureDeleter> Texture;
-  std::int32_t TextureWidth = 0;
-  std::int32_t TextureHeight = 0;
-  // The surface last presented into; a new one holds nothing yet.
-  SDL_Surface* Surface = nullptr;
-  // The next present sends the whole client area.
-  bool SendAll = true;
-  TRect LastSent;
-  // Looking for the window manager's frame until FrameWatchEnd.
-  bool WatchFrame = false;
-  Uint32 FrameWatchEnd = 0;
-};
-
-namespace {
-
-// Every window made and not yet destroyed.
-std::vector<TWindow*> gWindows;
-
-Uint32 SdlWindowId(const TWindow* window) { return SDL_GetWindowID(window->Handle.get()); }
-
-TWindow* FindWindow(Uint32 id) {
-  for (TWindow* w : gWindows) {
-    if (SdlWindowId(w) == id) return w;
-  }
-  return nullptr;
-}
-
-void NeedWholeClient(TWindow* window) {
-  if (window) window->SendAll = true;
-}
-
-// A Frame event for the first window whose frame has turned up.
-bool FrameReported(TEvent& out) {
-  for (TWindow* w : gWindows) {
-    if (!w->WatchFrame) continue;
+// A Borders event for the first window whose borders have turned up.
+bool BordersReported(TEvent& out) {
+  for (TWindow* w : gState->Windows) {
+    if (!w->WatchBorders) continue;
     int top = 0, left = 0, bottom = 0, right = 0;
     const int rc = SDL_GetWindowBordersSize(w->Handle.get(), &top, &left, &bottom, &right);
-    if (rc == 0 && (top || left || bottom || right)) {
-      w->WatchFrame = false;
+    const TBorders borders{left, top, right, bottom};
+    if (rc == 0 && borders.Known()) {
+      w->WatchBorders = false;
       out = TEvent{};
-      out.Kind = TEventKind::Frame;
+      out.Kind = TEventKind::Borders;
       out.WindowId = SdlWindowId(w);
-      out.Frame = TBorders{left, top, right, bottom};
+      out.Borders = borders;
       return true;
     }
-    if (rc != 0 || SDL_TICKS_PASSED(SDL_GetTicks(), w->FrameWatchEnd)) w->WatchFrame = false;
+    if (rc != 0 || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
   }
   return false;
 }
 
-bool WatchingFrames() {
-  return std::any_of(gWindows.begin(), gWindows.end(), [](TWindow* w) { return w->WatchFrame; });
+bool WatchingBorders() {
+  return std::any_of(gState->Windows.begin(), gState->Windows.end(),
+                     [](TWindow* w) { return w->WatchBorders; });
 }
 
 // The next event to deliver, without waiting.
 bool NextEvent(TEvent& event) {
-  if (!gPending.empty()) {
-    event = gPending.front();
-    gPending.pop_front();
+  if (!gState->Pending.empty()) {
+    event = gState->Pending.front();
+    gState->Pending.pop_front();
     return true;
   }
   SDL_Event e;
+#if defined(TITLESCREEN_POLL_WAIT)
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(gState->InboxLock);
+      if (gState->Inbox.empty()) break;
+      e = gState->Inbox.front();
+      gState->Inbox.pop_front();
+    }
+    if (Translate(e, event)) return true;
+  }
+#endif
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
   }
-  return FrameReported(event) || DueRepeat(event);
+  return BordersReported(event) || DueRepeat(event);
 }
 
 // Whether an event is waiting to be delivered; it stays queued.
 bool EventPending() {
-  if (!gPending.empty()) return true;
+  if (!gState->Pending.empty()) return true;
   TEvent event;
   if (!NextEvent(event)) return false;
-  gPending.push_front(event);
+  gState->Pending.push_front(event);
   return true;
 }
 
-// Sleeps until input may have come, ms milliseconds have passed (ms < 0:
-// no limit) or a held controller button is due to repeat. An event SDL
-// takes meanwhile is kept for NextEvent. False when waiting failed.
+#if defined(TITLESCREEN_POLL_WAIT)
+// SDL's event filter: events pushed by other threads go to the inbox, and
+// the wake pipe tells a waiting main thread. Those of the main thread (all
+// of SDL's own, made while it pumps) stay in SDL's queue.
+int SDLCALL TakeForeignEvents(void* state, SDL_Event* event) {
+  auto* s = static_cast<TState*>(state);
+  if (SDL_ThreadID() == s->MainThread) return 1;
+  {
+    std::lock_guard<std::mutex> lock(s->InboxLock);
+    s->Inbox.push_back(*event);
+  }
+  s->Wake.Wake();
+  return 0;
+}
+#endif
+
+// The one wait: sleeps until input may have come (from the window system,
+// from another thread's push), ms milliseconds have passed (ms < 0: no
+// limit) or a held controller button is due to repeat. False when waiting
+// failed.
 bool WaitForInput(int ms) {
-  const int repeat = gGamepads ? gGamepads->MsToNextRepeat() : -1;
+  TState& s = *gState;
+  const int repeat = s.Gamepads ? s.Gamepads->MsToNextRepeat() : -1;
   if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
-  // The window system's connection tells nothing of controllers: with one
-  // open the wait ends now and then, and the caller's next poll reads them.
-  if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
-  if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
-  // SDL learns of a frame while it pumps, with no event of its own: look
-  // again shortly while one may still come.
-  if (WatchingFrames()) ms = ms < 0 ? kFrameWatchStepMs : std::min(ms, kFrameWatchStepMs);
+  if (s.Gamepads && s.Gamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+#if defined(TITLESCREEN_POLL_WAIT)
+  if (s.OwnWait) {
+    pollfd fds[2] = {{s.Wake.ReadEnd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    bool queued = false;
+    const int connection =
+        s.Windows.empty() ? -1 : WindowSystemConnection(s.Windows.front()->Handle.get(), queued);
+    if (queued) return true;
+    fds[1].fd = connection;
+    // SDL learns of borders while it pumps, with no event of its own: where
+    // their arrival cannot wake the wait, look again shortly.
+    if (connection < 0 && WatchingBorders()) {
+      ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
+    }
+    const int rc = poll(fds, connection < 0 ? 1 : 2, ms);
+    s.Wake.Drain();
+    return rc >= 0 || errno == EINTR || ms >= 0;
+  }
+#endif
+  // SDL's own wait: on Windows and under Wayland it wakes for the window
+  // system's messages and for events that other threads push.
+  if (WatchingBorders()) ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
   SDL_Event e;
   TEvent event;
   if (SDL_WaitEventTimeout(&e, ms)) {
-    if (Translate(e, event)) gPending.push_back(event);
+    if (Translate(e, event)) s.Pending.push_back(event);
     return true;
   }
   return ms >= 0;
 }
 
 int FrameRate() {
-  if (gTestFrameRate > 0) return gTestFrameRate;
-  if (gHeadless) return 0;
+  if (gState->TestFrameRate > 0) return gState->TestFrameRate;
+  if (gState->Headless) return 0;
   SDL_DisplayMode mode;
-  if (!gWindows.empty() && SDL_GetWindowDisplayMode(gWindows.front()->Handle.get(), &mode) == 0 &&
+  if (!gState->Windows.empty() &&
+      SDL_GetWindowDisplayMode(gState->Windows.front()->Handle.get(), &mode) == 0 &&
       mode.refresh_rate > 0) {
     return mode.refresh_rate;
   }
@@ -373,34 +419,40 @@ void CopyToSurface(const TColor* pixels, std::int32_t width, const TRect& r, SDL
   }
 }
 
-void PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
-                      std::int32_t height, const TRect& changed) {
+bool IsWhole(const TRect& r, std::int32_t width, std::int32_t height) {
+  return r.Left <= 0 && r.Top <= 0 && r.Right >= width && r.Bottom >= height;
+}
+
+// r within a w x h target; empty when none of it is.
+TRect ClipTo(const TRect& r, std::int32_t w, std::int32_t h) {
+  return Rect(std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, w), std::min(r.Bottom, h));
+}
+
+bool PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
+                      std::int32_t height, const TRect& r) {
   SDL_Surface* surface = SDL_GetWindowSurface(window->Handle.get());
   if (!surface) throw Exception(SDL_GetError());
   if (surface != window->Surface) {
     window->Surface = surface;
-    window->SendAll = true;
+    if (!IsWhole(r, width, height)) return false;
   }
-  TRect r = window->SendAll ? Rect(0, 0, width, height) : changed;
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min({r.Right, width, surface->w});
-  r.Bottom = std::min({r.Bottom, height, surface->h});
-  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  // The surface may lag the client's size for a moment after a change.
+  const TRect sent = ClipTo(r, std::min(width, surface->w), std::min(height, surface->h));
+  if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return true;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SDL_GetError());
-  CopyToSurface(pixels, width, r, surface);
+  CopyToSurface(pixels, width, sent, surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect sent{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-  if (SDL_UpdateWindowSurfaceRects(window->Handle.get(), &sent, 1) != 0) {
+  const SDL_Rect rect{sent.Left, sent.Top, sent.Right - sent.Left, sent.Bottom - sent.Top};
+  if (SDL_UpdateWindowSurfaceRects(window->Handle.get(), &rect, 1) != 0) {
     throw Exception(SDL_GetError());
   }
-  window->SendAll = false;
-  window->LastSent = r;
+  window->LastSent = sent;
   ++gPresents;
+  return true;
 }
 
-void PresentWithRenderer(TWindow* window, const TColor* pixels, std::int32_t width,
-                         std::int32_t height, const TRect& changed) {
+bool PresentWithRenderer(TWindow* window, const TColor* pixels, std::int32_t width,
+                         std::int32_t height, const TRect& r) {
   if (!window->Texture || window->TextureWidth != width || window->TextureHeight != height) {
     window->Texture.reset();
     window->Texture.reset(SDL_CreateTexture(window->Renderer.get(), SDL_PIXELFORMAT_XBGR8888,
@@ -409,33 +461,36 @@ void PresentWithRenderer(TWindow* window, const TColor* pixels, std::int32_t wid
     ++gLiveObjects;
     window->TextureWidth = width;
     window->TextureHeight = height;
-    window->SendAll = true;
+    if (!IsWhole(r, width, height)) return false;
   }
-  TRect r = window->SendAll ? Rect(0, 0, width, height) : changed;
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, width);
-  r.Bottom = std::min(r.Bottom, height);
-  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  const SDL_Rect sent{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-  SDL_UpdateTexture(window->Texture.get(), &sent,
-                    pixels + static_cast<std::size_t>(r.Top) * width + r.Left, width * 4);
+  const TRect sent = ClipTo(r, width, height);
+  if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return true;
+  const SDL_Rect rect{sent.Left, sent.Top, sent.Right - sent.Left, sent.Bottom - sent.Top};
+  SDL_UpdateTexture(window->Texture.get(), &rect,
+                    pixels + static_cast<std::size_t>(sent.Top) * width + sent.Left, width * 4);
   // The whole texture each time: what the renderer showed before is gone
   // once presented.
   SDL_RenderCopy(window->Renderer.get(), window->Texture.get(), nullptr, nullptr);
   SDL_RenderPresent(window->Renderer.get());
   SDL_RendererInfo info;
-  gPresentWaited = SDL_GetRendererInfo(window->Renderer.get(), &info) == 0 &&
-                   (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !gHeadless;
-  window->SendAll = false;
-  window->LastSent = r;
+  gState->PresentWaited = SDL_GetRendererInfo(window->Renderer.get(), &info) == 0 &&
+                          (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !gState->Headless;
+  window->LastSent = sent;
   ++gPresents;
+  return true;
+}
+
+// A non-resizable window's least and largest size are its size.
+void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
+  if (window->Resizable) return;
+  SDL_SetWindowMinimumSize(window->Handle.get(), width, height);
+  SDL_SetWindowMaximumSize(window->Handle.get(), width, height);
 }
 
 }  // namespace
 
 void Start() {
-  if (gStarted) return;
+  if (gState) return;
   // Drawing goes into the window system's own framebuffer (shared memory
   // on X11, GDI on Windows) rather than through a GPU renderer that SDL
   // would put behind it.
@@ -446,39 +501,46 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-#if !defined(_WIN32)
-  // For the renderer, where there is one, in this process only and before
-  // any GL driver loads: a driver would otherwise keep a shader cache on
-  // disk, and the program writes no files.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
   // With no display SDL falls back to drivers that show nothing; a window
   // nobody can see is only wanted when asked for by name (as tests do).
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  gHeadless = driver == "offscreen" || driver == "dummy";
-  if (gHeadless && !SDL_getenv("SDL_VIDEODRIVER")) {
+  const bool headless = ShowsNothing(SDL_GetCurrentVideoDriver());
+  if (headless && !SDL_getenv("SDL_VIDEODRIVER")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("No available video device");
   }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+#if defined(TITLESCREEN_POLL_WAIT)
+  const bool ownWait = headless || driver == "x11";
+#else
+  const bool ownWait = false;
+#endif
+  gState = std::make_unique<TState>(headless, ownWait);
+#if defined(TITLESCREEN_POLL_WAIT)
+  if (ownWait) SDL_SetEventFilter(TakeForeignEvents, gState.get());
+#endif
   // A is the south face button on every pad, whatever its label says.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   // Controllers are optional: without them the keyboard still works.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gGamepads = std::make_unique<TGamepads>();
-  gLastFrameTime = 0;
-  gStarted = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    gState->Gamepads = std::make_unique<TGamepads>();
+  }
 }
 
 void Stop() {
   // The reverse of Start; subsystems that others started keep running.
-  if (!gStarted) return;
-  gPending.clear();
-  if (gGamepads) {
-    gGamepads.reset();
+  if (!gState) return;
+  assert(gState->Windows.empty() && "windows outlive the backend");
+  if (gState->Gamepads) {
+    gState->Gamepads.reset();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
+#if defined(TITLESCREEN_POLL_WAIT)
+  if (gState->OwnWait) SDL_SetEventFilter(nullptr, nullptr);
+#endif
+  gState.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  gStarted = false;
+  gTestRenderer = false;
 }
 
 void ClampClientSize(std::int32_t& width, std::int32_t& height) {
@@ -486,31 +548,23 @@ void ClampClientSize(std::int32_t& width, std::int32_t& height) {
   height = std::clamp(height, 1, kMaxClientSize);
 }
 
-// The largest client that Mesa's software rasterizer draws in the program's
-// own thread: 640 x 480.
-constexpr std::int64_t kOwnThreadRasterPixels = 640 * 480;
-
 TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
-                      std::int32_t clientWidth, std::int32_t clientHeight) {
-  assert(gStarted && "windows are made once the backend has started");
+                      std::int32_t clientWidth, std::int32_t clientHeight,
+                      const TWindowStyle& style) {
+  assert(gState && "windows are made once the backend has started");
   assert(clientWidth >= 1 && clientWidth <= kMaxClientSize && clientHeight >= 1 &&
          clientHeight <= kMaxClientSize && "client size not clamped");
-#if !defined(_WIN32)
-  // Mesa's software rasterizer starts a thread per core to draw one
-  // texture a frame. For a small window its own thread alone costs half
-  // as much; a large one needs the threads to keep up with the refresh.
-  // Read once, when the GL driver loads (under Wayland with the first
-  // window), and only where nobody chose otherwise.
-  if (static_cast<std::int64_t>(clientWidth) * clientHeight <= kOwnThreadRasterPixels) {
-    setenv("LP_NUM_THREADS", "0", 0);
-  }
-#endif
+  if (gState->Windows.empty()) TuneGlDriver(clientWidth, clientHeight);
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (style.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
   auto window = std::make_unique<TWindow>();
-  window->Handle.reset(
-      SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, SDL_WINDOW_HIDDEN));
+  window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
   if (!window->Handle) throw Exception(SDL_GetError());
   ++gLiveObjects;
-  SetFixedFrameHints(window->Handle.get());
+  window->Resizable = style.Resizable;
+  KeepSize(window.get(), clientWidth, clientHeight);
+  SetStyleHints(window->Handle.get(), style);
   // The window system's own framebuffer where it has one; SDL's renderer
   // (with the refresh wait) where it has none, as under Wayland.
   if (gTestRenderer || !SDL_GetWindowSurface(window->Handle.get())) {
@@ -519,13 +573,14 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
     if (!window->Renderer) throw Exception(SDL_GetError());
     ++gLiveObjects;
   }
-  gWindows.push_back(window.get());
+  gState->Windows.push_back(window.get());
   return window.release();
 }
 
 void DestroyWindow(TWindow* window) {
-  assert(window);
-  gWindows.erase(std::remove(gWindows.begin(), gWindows.end(), window), gWindows.end());
+  assert(window && gState);
+  auto& windows = gState->Windows;
+  windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
   // Texture, renderer, window: the reverse of their making.
   std::unique_ptr<TWindow> owned(window);
   owned->Texture.reset();
@@ -560,37 +615,34 @@ void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   SDL_FreeSurface(icon);
 }
 
-bool FrameBeforeShowing(const TWindow* window, TBorders& borders) {
+bool BordersBeforeShowing(const TWindow* window, TBorders& borders) {
   borders = TBorders{};
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0)
+  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
     return false;
-  if (!top && !left && !bottom && !right) return false;
+  }
   borders = TBorders{left, top, right, bottom};
-  return true;
+  return borders.Known();
 }
 
 void ShowWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   SDL_ShowWindow(window->Handle.get());
-  window->SendAll = true;
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
-    return;  // this driver knows no frames
+    return;  // this driver knows no borders
   }
-  if (top || left || bottom || right) {
-    borders = TBorders{left, top, right, bottom};
-    return;
-  }
-  // A window manager sets the frame a little after mapping, if at all.
-  window->WatchFrame = true;
-  window->FrameWatchEnd = SDL_GetTicks() + kFrameWatchMs;
+  borders = TBorders{left, top, right, bottom};
+  if (borders.Known()) return;
+  // A window manager sets the borders a little after mapping, if at all.
+  window->WatchBorders = true;
+  window->BordersWatchEnd = SDL_GetTicks() + kBordersWatchMs;
 }
 
 void HideWindow(TWindow* window) {
   assert(window);
-  window->WatchFrame = false;
+  window->WatchBorders = false;
   SDL_HideWindow(window->Handle.get());
 }
 
@@ -598,8 +650,13 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
   assert(window);
   assert(width >= 1 && width <= kMaxClientSize && height >= 1 && height <= kMaxClientSize &&
          "client size not clamped");
+  // The limits first: a window never sized outside them.
+  if (!window->Resizable) {
+    SDL_SetWindowMaximumSize(window->Handle.get(), kMaxClientSize, kMaxClientSize);
+    SDL_SetWindowMinimumSize(window->Handle.get(), 1, 1);
+  }
   SDL_SetWindowSize(window->Handle.get(), width, height);
-  window->SendAll = true;
+  KeepSize(window, width, height);
 }
 
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y) {
@@ -617,55 +674,44 @@ void ScreenSize(std::int32_t& width, std::int32_t& height) {
   }
 }
 
-void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
-             const TRect& changed) {
+bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+             const TRect& r) {
   assert(window);
   assert((pixels || width <= 0 || height <= 0) && "no pixels to present");
-  if (width <= 0 || height <= 0) return;
-  if (window->Renderer) {
-    PresentWithRenderer(window, pixels, width, height, changed);
-  } else {
-    PresentToSurface(window, pixels, width, height, changed);
-  }
+  assert(r.Left >= 0 && r.Top >= 0 && r.Right <= width && r.Bottom <= height &&
+         "the rectangle to send lies outside the client");
+  if (width <= 0 || height <= 0) return true;
+  return window->Renderer ? PresentWithRenderer(window, pixels, width, height, r)
+                          : PresentToSurface(window, pixels, width, height, r);
 }
 
 bool WaitForFrameTime() {
-  if (!gStarted) return true;
-  if (gPresentWaited) {
-    gPresentWaited = false;
-    gLastFrameTime = SDL_GetPerformanceCounter();
+  if (!gState) return true;
+  TState& s = *gState;
+  if (s.PresentWaited) {
+    s.PresentWaited = false;
+    s.Pacer.FrameRanNow();
     return true;
   }
   const int rate = FrameRate();
   if (rate <= 0) return true;
-  const Uint64 frequency = SDL_GetPerformanceFrequency();
-  const Uint64 period = frequency / static_cast<Uint64>(rate);
-  Uint64 now = SDL_GetPerformanceCounter();
-  const Uint64 due = gLastFrameTime + period;
-  if (gLastFrameTime == 0 || now >= due) {
-    // Late: the frame runs now, on the same beat when it is only a little
-    // late, else on a new one from now.
-    gLastFrameTime = gLastFrameTime != 0 && now - due < period ? due : now;
-    return true;
-  }
-  for (;;) {
+  for (std::uint64_t ns = s.Pacer.NanosecondsToNextFrame(rate); ns > 0;
+       ns = s.Pacer.NanosecondsToNextFrame(rate)) {
     if (EventPending()) return false;
-    now = SDL_GetPerformanceCounter();
-    if (now >= due) break;
-    const Uint64 ms = ((due - now) * 1000 + frequency - 1) / frequency;
-    WaitForInput(static_cast<int>(std::min<Uint64>(ms, 1000)));
+    const std::uint64_t ms = (ns + 999999) / 1000000;
+    WaitForInput(static_cast<int>(std::min<std::uint64_t>(ms, 1000)));
   }
-  gLastFrameTime = due;
+  s.Pacer.FrameRuns(rate);
   return true;
 }
 
 bool PollEvent(TEvent& event) {
-  if (!gStarted) return false;
+  if (!gState) return false;
   return NextEvent(event);
 }
 
 void WaitEvent(TEvent& event) {
-  if (!gStarted) return;
+  if (!gState) return;
   for (;;) {
     if (NextEvent(event)) return;
     if (!WaitForInput(-1)) break;
@@ -688,6 +734,9 @@ void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat
   e.key.keysym.sym = SdlKey(key);
   e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
   e.key.keysym.mod = SdlMod(shift);
+  if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) || key == VK_DECIMAL) {
+    e.key.keysym.mod |= KMOD_NUM;
+  }
   SDL_PushEvent(&e);
 }
 
@@ -705,17 +754,28 @@ void PostClose(const TWindow* window) { PostWindowEvent(window, SDL_WINDOWEVENT_
 
 void PostExpose(const TWindow* window) { PostWindowEvent(window, SDL_WINDOWEVENT_EXPOSED); }
 
-void PostFrame(const TWindow* window, const TBorders& frame) {
+void PostInvalidated(const TWindow* window) {
+  PostWindowEvent(window, SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+void PostBorders(const TWindow* window, const TBorders& borders) {
+  assert(gState);
   TEvent event;
-  event.Kind = TEventKind::Frame;
+  event.Kind = TEventKind::Borders;
   event.WindowId = window ? SdlWindowId(window) : 0;
-  event.Frame = frame;
-  gPending.push_back(event);
+  event.Borders = borders;
+  gState->Pending.push_back(event);
 }
 
 void SetFrameRateForTests(int framesPerSecond) {
-  gTestFrameRate = framesPerSecond;
-  gLastFrameTime = 0;
+  assert(gState);
+  gState->TestFrameRate = framesPerSecond;
+  gState->Pacer.Reset();
+}
+
+void SetClockForTests(TFramePacer::TClock clock) {
+  assert(gState);
+  gState->Pacer = TFramePacer(clock ? clock : SystemClock);
 }
 
 void UseRendererForTests(bool renderer) { gTestRenderer = renderer; }

@@ -3,23 +3,28 @@
 // SdlWindowHints.cpp, where their macros cannot reach the backend's names.
 #pragma once
 
+#include "Backend.h"
+
 struct SDL_Window;
 
 namespace backend {
 
-// A fixed single border with a title, a window menu, a minimise button and
-// no maximise button, where the window system has a way to say so (X11's
-// Motif hints, which window managers read). Elsewhere nothing: on Windows a
-// window that cannot be resized already has no maximise button.
-void SetFixedFrameHints(SDL_Window* window);
+// Tells the window manager which of its functions and decorations the
+// window has, where the window system has a way to say so beyond SDL's
+// resizable flag: X11's Motif hints, which window managers read, and the
+// window's style bits on Windows (minimise and maximise boxes, the window
+// menu). Elsewhere nothing.
+void SetStyleHints(SDL_Window* window, const TWindowStyle& style);
 
-// Sends what is buffered for the window system and sleeps until it has
-// input for the program or ms milliseconds have passed (ms < 0: no limit).
-// False, at once, where the window system offers no such wait (anything
-// but X11). Unlike SDL's own wait on X11, this one never sends the window
-// a wake-up event: SDL sends that over a second connection, and when the
-// window is destroyed just after, the refusal that comes back ends the
+// The window system's connection as a file descriptor to wait on, after
+// sending what is buffered for it; -1 where there is none to wait on
+// (anything but X11). queued: events are already read from it and wait in
+// the client library, so there is nothing to wait for.
+//
+// Unlike SDL's own wait on X11, waiting on the connection never sends the
+// window a wake-up event: SDL sends that over a second connection, and when
+// the window is destroyed just after, the refusal that comes back ends the
 // program in Xlib's default error handler.
-bool WaitForWindowSystem(SDL_Window* window, int ms);
+int WindowSystemConnection(SDL_Window* window, bool& queued);
 
 }  // namespace backend
