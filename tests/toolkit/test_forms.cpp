@@ -553,3 +553,47 @@ TEST_F(ApplicationTest, ErrorInADestroyHandlerIsReported) {
   App.reset();
   EXPECT_EQ(Errors, (std::vector<std::string>{"cannot free"}));
 }
+
+// What the form's border style and icons make of its window: the toolkit's
+// defaults are a sizeable window; a single border keeps its size, after a
+// size change too.
+struct TStyleCase {
+  const char* Name;
+  TFormBorderStyle Style;
+  TBorderIcons Icons;
+  bool Resizable, Border, FixedSize;
+};
+
+void PrintTo(const TStyleCase& c, std::ostream* os) { *os << c.Name; }
+
+class FormStyle : public ApplicationTest, public ::testing::WithParamInterface<TStyleCase> {};
+
+TEST_P(FormStyle, ReachesTheWindow) {
+  const TStyleCase& c = GetParam();
+  App->CreateForm(gProbe);
+  gProbe->BorderStyle = c.Style;
+  gProbe->BorderIcons = c.Icons;
+  gProbe->Show();
+  Drain();
+  backend::TShownStyle shown = backend::ShownStyle(gProbe->WindowHandle());
+  EXPECT_EQ(shown.Resizable, c.Resizable);
+  EXPECT_EQ(shown.Border, c.Border);
+  EXPECT_EQ(shown.FixedSize, c.FixedSize);
+  gProbe->SetWidth(200);
+  gProbe->SetHeight(150);
+  Drain();
+  shown = backend::ShownStyle(gProbe->WindowHandle());
+  EXPECT_EQ(shown.FixedSize, c.FixedSize) << "after a size change";
+  EXPECT_EQ(gProbe->ClientWidth(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FormStyle,
+    ::testing::Values(TStyleCase{"ToolkitDefault", TFormDescription{}.BorderStyle,
+                                 TFormDescription{}.BorderIcons, true, true, false},
+                      TStyleCase{"SingleWithMinimise", bsSingle, biSystemMenu | biMinimize, false,
+                                 true, true},
+                      TStyleCase{"SingleWithAllIcons", bsSingle,
+                                 biSystemMenu | biMinimize | biMaximize, false, true, true},
+                      TStyleCase{"NoBorder", bsNone, 0, false, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -31,6 +31,12 @@ void UseRendererForTests(bool renderer);
 // presents reached the window system.
 TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y);
 TRect LastSent(const TWindow* window);
+// What the window system was told of the window: whether it is resizable,
+// has a border, and has its client size as its least and largest size.
+struct TShownStyle {
+  bool Resizable, Border, FixedSize;
+};
+TShownStyle ShownStyle(const TWindow* window);
 long PresentCount();
 
 // Window-system objects the backend holds now (windows, renderers, textures).

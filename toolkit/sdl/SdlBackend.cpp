@@ -808,6 +808,18 @@ TRect LastSent(const TWindow* window) {
   return window->LastSent;
 }
 
+TShownStyle ShownStyle(const TWindow* window) {
+  assert(window);
+  SDL_Window* w = window->Handle.get();
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  int width = 0, height = 0, minW = 0, minH = 0, maxW = 0, maxH = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  SDL_GetWindowMinimumSize(w, &minW, &minH);
+  SDL_GetWindowMaximumSize(w, &maxW, &maxH);
+  return TShownStyle{(flags & SDL_WINDOW_RESIZABLE) != 0, (flags & SDL_WINDOW_BORDERLESS) == 0,
+                     minW == width && maxW == width && minH == height && maxH == height};
+}
+
 long PresentCount() { return gPresents.load(); }
 
 long LiveObjectCount() { return gLiveObjects.load(); }
