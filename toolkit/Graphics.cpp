@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Backend.h"
 #include "BmpCodec.h"
 #include "BmpFile.h"
 #include "Errors.h"
@@ -300,11 +301,16 @@ void TSurface::CopyFrom(const TSurface& from) {
   Changed_ = from.Changed_;
 }
 
+TColor ColorToRGB(TColor c) {
+  if ((c & 0xFF000000u) != clSystemColor || c == clInvalid) return c;
+  return backend::SystemColor(static_cast<int>(c & kRgbMask)) & kRgbMask;
+}
+
 void TCanvas::FillRect(const TRect& r) {
   const TSpan s = ClipToSurface(r.Left, r.Top, static_cast<std::int64_t>(r.Right) - r.Left,
                                 static_cast<std::int64_t>(r.Bottom) - r.Top, Surface_);
   if (s.Empty()) return;
-  const TColor c = Brush.Color & kRgbMask;
+  const TColor c = ColorToRGB(Brush.Color) & kRgbMask;
   const TSurface::TRows rows = Surface_.Change(s.X0, s.Y0, s.X1, s.Y1);
   for (std::int32_t y = s.Y0; y < s.Y1; ++y) {
     TColor* row = rows.Row(y);
@@ -313,7 +319,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
-  const TColor c = Pen.Color & kRgbMask;
+  const TColor c = ColorToRGB(Pen.Color) & kRgbMask;
   // Every segment stays within the box around the points.
   std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
   if (count >= 2) {
@@ -341,7 +347,7 @@ TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
   if (x < 0 || y < 0 || x >= Surface_.Width() || y >= Surface_.Height()) return;
-  Surface_.Change(x, y, x + 1, y + 1).Row(y)[x] = color & kRgbMask;
+  Surface_.Change(x, y, x + 1, y + 1).Row(y)[x] = ColorToRGB(color) & kRgbMask;
 }
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {

@@ -95,6 +95,10 @@ class TSurface {
   TRect* Damage_ = nullptr;
 };
 
+// The colour to draw for c: a system colour as the system has it now, any
+// other as it is.
+TColor ColorToRGB(TColor c);
+
 struct TPen {
   TColor Color = clBlack;  // always solid and one pixel wide
 };

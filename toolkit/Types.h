@@ -12,8 +12,12 @@ constexpr TColor clBlack = 0x000000;
 constexpr TColor clRed = 0x0000FF;
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clWhite = 0xFFFFFF;
-// The button-face grey of the stand-in desktop: (212, 208, 200).
-constexpr TColor clBtnFace = 0xC8D0D4;
+// System colours: the top byte set and the system's colour index below it;
+// ColorToRGB gives the colour the system has for it, when it is drawn.
+constexpr TColor clSystemColor = 0xFF000000;
+// The system's button face: on Windows the system's own, elsewhere the
+// stand-in desktop's grey (212, 208, 200).
+constexpr TColor clBtnFace = clSystemColor | 15;
 // What a pixel read outside a surface answers; never a real colour.
 constexpr TColor clInvalid = 0xFFFFFFFF;
 

@@ -431,8 +431,8 @@ TEST_F(ApplicationTest, FormShownAgainAfterClosingIsRepainted) {
   other->Show();
   Drain();
   EXPECT_TRUE(other->Visible());
-  EXPECT_EQ(other->Canvas()->Pixel(0, 0), clBtnFace);
-  EXPECT_EQ(other->Canvas()->Pixel(242, 178), clBtnFace);
+  EXPECT_EQ(other->Canvas()->Pixel(0, 0), ColorToRGB(clBtnFace));
+  EXPECT_EQ(other->Canvas()->Pixel(242, 178), ColorToRGB(clBtnFace));
 }
 
 class FormRepaint : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
@@ -449,7 +449,7 @@ TEST_P(FormRepaint, FillsTheClientAreaWithTheFormColour) {
   ASSERT_EQ(canvas->ClipRect(), Rect(0, 0, 243, 179));
   for (std::int32_t y = 0; y < 179; ++y) {
     for (std::int32_t x = 0; x < 243; ++x)
-      ASSERT_EQ(canvas->Pixel(x, y), clBtnFace) << x << "," << y;
+      ASSERT_EQ(canvas->Pixel(x, y), ColorToRGB(clBtnFace)) << x << "," << y;
   }
 
   // Drawing outside a repaint stays until the next repaint covers it.
@@ -506,7 +506,7 @@ TEST_F(ApplicationTest, OuterSizeWithoutAFrameIsTheClientSize) {
   EXPECT_EQ(form->Canvas()->ClipRect(), Rect(0, 0, 41, 90));
   backend::PostExpose(form->WindowHandle());
   Drain();
-  EXPECT_EQ(form->Canvas()->Pixel(40, 89), clBtnFace);
+  EXPECT_EQ(form->Canvas()->Pixel(40, 89), ColorToRGB(clBtnFace));
 }
 
 TEST_F(ApplicationTest, ShutdownRunsEachDestroyHandlerOnceBeforeItsFormGoes) {

@@ -597,3 +597,22 @@ TEST(BitBlt, RefusesAMissingHandleOrAnUnknownOperation) {
   EXPECT_FALSE(BitBlt(d.Canvas()->Handle(), 0, 0, 3, 3, s.Canvas()->Handle(), 0, 0, 0x00660046));
   EXPECT_EQ(Snapshot(d), before);
 }
+
+// A system colour is drawn as the system has it; on this desktop, which has
+// none of its own, the button face is the stand-in's grey.
+TEST(SystemColours, AreResolvedWhenDrawn) {
+  TBitmap b;
+  b.SetSize(3, 1);
+  b.Canvas()->Brush.Color = clBtnFace;
+  b.Canvas()->FillRect(Rect(0, 0, 1, 1));
+  b.Canvas()->SetPixel(1, 0, clBtnFace);
+  b.Canvas()->Pen.Color = clBtnFace;
+  b.Canvas()->Polyline({Point(2, 0), Point(3, 0)});
+#if !defined(_WIN32)
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(212, 208, 200));
+#endif
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(b.Canvas()->Pixel(x, 0), ColorToRGB(clBtnFace)) << x;
+  EXPECT_EQ(ColorToRGB(clBtnFace) & 0xFF000000u, 0u);
+  EXPECT_EQ(ColorToRGB(RGB(1, 2, 3)), RGB(1, 2, 3));
+  EXPECT_EQ(ColorToRGB(clInvalid), clInvalid);
+}

@@ -111,6 +111,11 @@ bool PollEvent(TEvent& event);
 // fails.
 void WaitEvent(TEvent& event);
 
+// The colour the system has for a system colour index (15: the button face)
+// now: on Windows the system's own; elsewhere, where no system colour
+// exists, the stand-in desktop's fixed one (black for an index it lacks).
+TColor SystemColor(int index);
+
 // A modal error box with one OK button. Returns false when none could be
 // shown (no display).
 bool ShowErrorBox(const std::string& caption, const std::string& text);

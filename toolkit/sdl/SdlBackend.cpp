@@ -719,6 +719,13 @@ void WaitEvent(TEvent& event) {
   event = TEvent{};
 }
 
+TColor SystemColor(int index) {
+  TColor color = 0;
+  if (SystemColorOf(index, color)) return color;
+  constexpr int kButtonFace = 15;
+  return index == kButtonFace ? RGB(212, 208, 200) : clBlack;
+}
+
 bool ShowErrorBox(const std::string& caption, const std::string& text) {
   // No parent: with one and no window manager the box lands in the wrong place.
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) ==

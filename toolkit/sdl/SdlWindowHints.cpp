@@ -110,4 +110,16 @@ int WindowSystemConnection(SDL_Window* window, bool& queued) {
 #endif
 }
 
+bool SystemColorOf(int index, TColor& color) {
+#if defined(_WIN32)
+  // COLORREF keeps red in its lowest byte, as TColor does.
+  color = static_cast<TColor>(GetSysColor(index)) & 0xFFFFFF;
+  return true;
+#else
+  (void)index;
+  (void)color;
+  return false;
+#endif
+}
+
 }  // namespace backend

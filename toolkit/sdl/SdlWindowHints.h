@@ -27,4 +27,8 @@ void SetStyleHints(SDL_Window* window, const TWindowStyle& style);
 // program in Xlib's default error handler.
 int WindowSystemConnection(SDL_Window* window, bool& queued);
 
+// The system's colour for a system colour index, where it has one (Windows);
+// false elsewhere.
+bool SystemColorOf(int index, TColor& color);
+
 }  // namespace backend
