@@ -193,6 +193,18 @@ void TuneGlDriver(std::int32_t clientWidth, std::int32_t clientHeight) {
 #endif
 }
 
+// SDL's reason for the last failure, in the toolkit's words where it has
+// them. On Windows SDL appends the system's text for the last system error,
+// which need not have anything to do with the failure: it is left out.
+std::string FailureText() {
+  std::string text = SDL_GetError();
+  if (text.find("Out of memory") != std::string::npos) throw EOutOfMemory();
+#if defined(_WIN32)
+  if (const std::size_t colon = text.find(": "); colon != std::string::npos) text.resize(colon);
+#endif
+  return text;
+}
+
 // SDL's drivers that show nothing, which it falls back to without a display.
 bool ShowsNothing(const char* driver) {
   const std::string name = driver ? driver : "";
@@ -560,17 +572,22 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
   auto window = std::make_unique<TWindow>();
   window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
-  if (!window->Handle) throw Exception(SDL_GetError());
+  if (!window->Handle) throw Exception(FailureText());
   ++gLiveObjects;
   window->Resizable = style.Resizable;
   KeepSize(window.get(), clientWidth, clientHeight);
   SetStyleHints(window->Handle.get(), style);
   // The window system's own framebuffer where it has one; SDL's renderer
-  // (with the refresh wait) where it has none, as under Wayland.
-  if (gTestRenderer || !SDL_GetWindowSurface(window->Handle.get())) {
+  // (with the refresh wait) where it has none, as under Wayland. A
+  // framebuffer that memory ran out for is that failure, never a reason
+  // for a renderer, which needs more.
+  SDL_ClearError();
+  const bool surface = !gTestRenderer && SDL_GetWindowSurface(window->Handle.get());
+  if (!surface && !gTestRenderer) (void)FailureText();
+  if (!surface) {
     window->Renderer.reset(SDL_CreateRenderer(window->Handle.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!window->Renderer) window->Renderer.reset(SDL_CreateRenderer(window->Handle.get(), -1, 0));
-    if (!window->Renderer) throw Exception(SDL_GetError());
+    if (!window->Renderer) throw Exception(FailureText());
     ++gLiveObjects;
   }
   gState->Windows.push_back(window.get());
