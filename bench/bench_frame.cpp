@@ -62,6 +62,9 @@ void BM_StretchDraw(benchmark::State& state) {
   FillPicture(frame, w, h);
   client.SetSize(w - kBorderColumns, h - kBorderRows);
   for (auto _ : state) {
+    // A pixel drawn on the client since makes the stretch draw all of it,
+    // as after an expose.
+    client.Canvas()->SetPixel(0, 0, clBlack);
     client.Canvas()->StretchDraw(client.Canvas()->ClipRect(), &frame);
     benchmark::DoNotOptimize(client.ScanLine(0));
     benchmark::ClobberMemory();
