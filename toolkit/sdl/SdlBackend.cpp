@@ -513,7 +513,13 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const int unsupportedDepth = ChooseFramebufferVisual();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  if (unsupportedDepth != 0 && SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Exception("The screen's colour depth (" + std::to_string(unsupportedDepth) +
+                    " bits) is not supported");
+  }
   // With no display SDL falls back to drivers that show nothing; a window
   // nobody can see is only wanted when asked for by name (as tests do).
   const bool headless = ShowsNothing(SDL_GetCurrentVideoDriver());

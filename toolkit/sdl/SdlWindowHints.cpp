@@ -14,6 +14,12 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+#if defined(TITLESCREEN_X11_HINTS)
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+#endif
 
 namespace backend {
 
@@ -107,6 +113,34 @@ int WindowSystemConnection(SDL_Window* window, bool& queued) {
 #else
   (void)window;
   return -1;
+#endif
+}
+
+int ChooseFramebufferVisual() {
+#if defined(TITLESCREEN_X11_HINTS)
+  if (!SDL_getenv("DISPLAY") || SDL_getenv("SDL_VIDEO_X11_VISUALID")) return 0;
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && SDL_strcasecmp(driver, "x11") != 0) return 0;
+  // A connection of our own for the question: SDL has none yet.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  const int screen = DefaultScreen(display);
+  const int depth = DefaultDepth(display, screen);
+  int unsupported = 0;
+  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) {
+    XVisualInfo found;
+    if (XMatchVisualInfo(display, screen, 24, TrueColor, &found) ||
+        XMatchVisualInfo(display, screen, 32, TrueColor, &found)) {
+      const std::string id = std::to_string(found.visualid);
+      setenv("SDL_VIDEO_X11_VISUALID", id.c_str(), 1);
+    } else if (depth < 15) {
+      unsupported = depth;
+    }
+  }
+  XCloseDisplay(display);
+  return unsupported;
+#else
+  return 0;
 #endif
 }
 

@@ -27,6 +27,14 @@ void SetStyleHints(SDL_Window* window, const TWindowStyle& style);
 // program in Xlib's default error handler.
 int WindowSystemConnection(SDL_Window* window, bool& queued);
 
+// Before video starts, where SDL will draw on an X server: makes SDL take a
+// TrueColor visual that its framebuffer can fill (24 or 32 bits) where the
+// screen's default one cannot be (a 30-bit deep-colour screen), unless
+// somebody chose a visual already. Returns the default visual's depth when
+// the screen has no visual the program can draw with (an 8-bit screen), 0
+// otherwise.
+int ChooseFramebufferVisual();
+
 // The system's colour for a system colour index, where it has one (Windows);
 // false elsewhere.
 bool SystemColorOf(int index, TColor& color);
