@@ -11,9 +11,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # Debian's documents and compressed manual page, in the .deb only; then the
-# files' times, the same in every build (cmake/PackageTimes.cmake).
+# folders' modes and the times, the same in every build (cmake/PackageTree.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/DebianFiles.cmake
-                            ${PROJECT_SOURCE_DIR}/cmake/PackageTimes.cmake)
+                            ${PROJECT_SOURCE_DIR}/cmake/PackageTree.cmake)
 set(CPACK_TITLESCREEN_DEBIAN_DIR ${PROJECT_BINARY_DIR}/packaging/debian)
 set(CPACK_TITLESCREEN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_TITLESCREEN_MANDIR ${CMAKE_INSTALL_MANDIR})
