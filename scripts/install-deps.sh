@@ -23,7 +23,7 @@ build=(
   "pkg-config cmd:pkg-config"
   "libsdl2-dev pc:sdl2|cmake:SDL2"
   # The icons' PNGs are compressed with zlib.
-  "zlib1g-dev pc:zlib"
+  "zlib1g-dev pc:zlib|cmake:ZLIB"
 )
 test=(
   "libgtest-dev pc:gtest|cmake:GTest"
