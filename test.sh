@@ -39,11 +39,9 @@ case $mode in
   ci) scripts/install-deps.sh test bench ci ;;
 esac
 
-corpus=()
-if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
-  corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
-  export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
-fi
+# The corpus's option (corpus, from scripts/common.sh) for the builds, and
+# its folder for the tests that read it.
+[ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
 if [ "$mode" != quick ]; then
   export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1
   # CI has the Windows tools and the corpus for certain.

@@ -18,3 +18,10 @@ build_jobs() {
   [ "$n" -gt 4 ] && n=4
   echo "$n"
 }
+
+# corpus: the CMake option that points a build at the bitmap corpus when
+# TITLESCREEN_BMPSUITE_DIR names it, else nothing ("${corpus[@]}").
+corpus=()
+if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
+  corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
+fi

@@ -34,8 +34,6 @@ step() { echo "== $* ($(date -u +%T))"; }
 
 start=$SECONDS
 step "Cross build"
-corpus=()
-[ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ] && corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
 scripts/build-windows.sh build-win "${corpus[@]}"
 echo "cross build: $((SECONDS - start)) s"
 

@@ -25,6 +25,8 @@ std::string TSession::CheckIdentity(const TWindow& window) {
   return window.Title == "Form1" ? "" : "the window's title is \"" + window.Title + "\"";
 }
 
+std::uint32_t TSession::ButtonFace() const { return kButtonFace; }
+
 void TSession::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::string& dir) {
   Program_ = std::make_unique<TProcess>(argv, env, dir, dir + "/titlescreen.log");

@@ -14,6 +14,7 @@
 
 #include "Pictures.h"
 #include "Process.h"
+#include "ScreenCheck.h"
 
 namespace e2e {
 
@@ -75,6 +76,11 @@ class TSession {
   // True when the client area shows the picture 1:1: no frame is taken
   // out of it.
   virtual bool ClientIsPictureSized() const = 0;
+
+  // The button face colour that the empty window shows: the stand-in
+  // desktop's grey, or where the program takes the system's colours
+  // (Windows), the system's.
+  virtual std::uint32_t ButtonFace() const;
 
   // The place and size rule of this session, checked once: an empty string
   // when the window is where and as large as this session puts a window

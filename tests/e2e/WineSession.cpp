@@ -1,8 +1,10 @@
 #include "WineSession.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -156,14 +158,34 @@ std::string TWineSession::CheckPlacement(const TWindow& window, int width, int h
   return "";
 }
 
+std::uint32_t TWineSession::ButtonFace() const {
+  // The prefix's own: "ButtonFace"="245 245 245" among its colours.
+  std::istringstream lines(ReadWholeFile(Prefix_ + "/user.reg"));
+  bool colours = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] == '[') colours = line.rfind("[Control Panel\\\\Colors]", 0) == 0;
+    unsigned r = 0, g = 0, b = 0;
+    if (colours && std::sscanf(line.c_str(), "\"ButtonFace\"=\"%u %u %u\"", &r, &g, &b) == 3)
+      return Rgb(r, g, b);
+  }
+  throw std::runtime_error("the Wine prefix names no button face colour");
+}
+
 std::string TWineSession::CheckErrorBoxText(const TWindow& box, const std::string& message) {
   const std::string log = ReadWholeFile(Dir_ + "/titlescreen.log");
   if (log.find("L\"" + message + "\" L\"Static\"") == std::string::npos)
     return "no text \"" + message + "\" in the box";
   if (log.find("L\"OK\" L\"Button\"") == std::string::npos) return "no OK button in the box";
-  // An icon control (SS_ICON), and the icon is the red error one.
-  if (log.find("(null) L\"Static\" ex=00000000 style=50000003") == std::string::npos)
-    return "no icon in the box";
+  // An icon control (SS_ICON), and the icon is the red error one. With the
+  // program's manifest the class is named as the common controls' version
+  // of it: L"Static"->L"6.0.2600.2982!Static".
+  bool icon = false;
+  std::istringstream lines(log);
+  for (std::string line; !icon && std::getline(lines, line);) {
+    icon = line.find("(null) L\"Static\"") != std::string::npos &&
+           line.find(" style=50000003 ") != std::string::npos;
+  }
+  if (!icon) return "no icon in the box";
   const auto shot = Screenshot(box);
   if (!shot) return "the box is not wholly on the screen";
   int red = 0;

@@ -27,6 +27,8 @@ class TWineSession : public TX11Session {
   // The outer frame is the size asked for and centred on the screen; asked
   // for a client size, Wine's frame surrounds it.
   std::string CheckPlacement(const TWindow& window, int width, int height, TSizeOf sizeOf) override;
+  // The system's colour, which Windows programs paint with: the prefix's.
+  std::uint32_t ButtonFace() const override;
   // Wine's window trace names the box's controls with their texts and
   // styles; the icon is the red error one.
   std::string CheckErrorBoxText(const TWindow& box, const std::string& message) override;

@@ -178,7 +178,8 @@ TEST_P(StartupFailure, ErrorBoxComesFirstThenAnEmptyWindow) {
   EXPECT_EQ(Session->CheckIdentity(*window), "");
   EXPECT_EQ(WaitForPlacement(kDesignWidth, kDesignHeight, TSizeOf::Client), "");
   const TRect designSize{0, 0, kDesignWidth, kDesignHeight};
-  const auto plain = [](const TImage& c) { return CheckPlain(c, kButtonFace); };
+  const std::uint32_t face = Session->ButtonFace();
+  const auto plain = [face](const TImage& c) { return CheckPlain(c, face); };
   EXPECT_EQ(WaitForClient(plain, designSize), "");
 
   // No frame runs, so nothing can fail again and bring a box back.

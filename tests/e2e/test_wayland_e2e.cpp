@@ -17,7 +17,8 @@ TEST_F(SwayOnly, WithoutZenityTheMessageGoesToStderrThenAnEmptyWindow) {
   StartProgram({"PATH=" + empty});
   ASSERT_TRUE(WaitForMainWindow());
   EXPECT_EQ(WaitForPlacement(kDesignWidth, kDesignHeight, TSizeOf::Client), "");
-  EXPECT_EQ(WaitForClient([](const TImage& c) { return CheckPlain(c, kButtonFace); }), "");
+  EXPECT_EQ(WaitForClient([&](const TImage& c) { return CheckPlain(c, Session->ButtonFace()); }),
+            "");
   EXPECT_FALSE(Session->ErrorBox());
   Key("Escape");
   ExpectCleanExit();
