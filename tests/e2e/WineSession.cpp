@@ -131,7 +131,7 @@ std::optional<TRect> TWineSession::LocateClient(const TImage& shot,
   std::optional<TRect> client =
       knownSize ? SizedClient(shot.Width, shot.Height, knownSize->Width, knownSize->Height)
                 : CodedClient(shot);
-  if (!client && Insets_) {
+  if (!client && Insets_ && !knownSize) {
     const auto [side, top] = *Insets_;
     client = TRect{side, top, shot.Width - 2 * side, shot.Height - top - side};
   }

@@ -19,8 +19,8 @@ class TWineSession : public TX11Session {
 
   std::string Name() const override { return "Wine"; }
   void Start(const std::string& dir, const std::vector<std::string>& extra) override;
-  // The client area: found by the coded picture it shows, by its size when
-  // known, else where it was found last.
+  // The client area: by its size when known, else by the coded picture it
+  // shows, else where it was found last (a picture that is not coded).
   std::optional<TRect> LocateClient(const TImage& shot,
                                     const std::optional<TRect>& knownSize) override;
   bool ClientIsPictureSized() const override { return false; }
