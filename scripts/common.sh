@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the project's scripts share; sourced, not run:
 #   . "$root/scripts/common.sh"
 
@@ -21,6 +22,7 @@ build_jobs() {
 
 # corpus: the CMake option that points a build at the bitmap corpus when
 # TITLESCREEN_BMPSUITE_DIR names it, else nothing ("${corpus[@]}").
+# shellcheck disable=SC2034 # used by the scripts that source this
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
   corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
