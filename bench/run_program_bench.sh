@@ -122,7 +122,8 @@ start_x() {
   started+=("$x_pid")
   for _ in $(seq 200); do
     if [ -s "$file" ] && [ -z "$(tail -c 1 "$file")" ]; then
-      export DISPLAY=:$(cat "$file")
+      DISPLAY=:$(cat "$file")
+      export DISPLAY
       return 0
     fi
     sleep 0.05

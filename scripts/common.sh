@@ -25,5 +25,6 @@ build_jobs() {
 # shellcheck disable=SC2034 # used by the scripts that source this
 corpus=()
 if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
+  # shellcheck disable=SC2034
   corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
 fi
