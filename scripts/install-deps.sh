@@ -22,6 +22,8 @@ build=(
   "cmake cmd:cmake"
   "pkg-config cmd:pkg-config"
   "libsdl2-dev pc:sdl2|cmake:SDL2"
+  # Presenting under Wayland without SDL's renderer.
+  "libwayland-dev pc:wayland-client"
 )
 test=(
   "libgtest-dev pc:gtest|cmake:GTest"

@@ -18,6 +18,7 @@
 #include "Errors.h"
 #include "SdlGamepads.h"
 #include "SdlWindowHints.h"
+#include "sdl/WaylandPresenter.h"
 
 namespace backend {
 
@@ -230,6 +231,8 @@ bool Translate(const SDL_Event& e, TEvent& out) {
 
 struct TWindow {
   std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
+  // Under Wayland: our own shared-memory buffers on SDL's surface.
+  std::unique_ptr<TWaylandPresenter> Presenter;
   // Only where the window has no surface of its own to draw into.
   std::unique_ptr<SDL_Renderer, TRendererDeleter> Renderer;
   std::unique_ptr<SDL_Texture, TTextureDeleter> Texture;
@@ -261,6 +264,20 @@ TWindow* FindWindow(Uint32 id) {
 
 void NeedWholeClient(TWindow* window) {
   if (window) window->SendAll = true;
+}
+
+// The presenter whose frame callbacks pace the frames, if any.
+TWaylandPresenter* PacingPresenter() {
+  return gWindows.empty() ? nullptr : gWindows.front()->Presenter.get();
+}
+
+// A window that cannot be resized keeps its client size: its minimum and
+// maximum are that size (under Wayland this also makes a tiling compositor
+// float it). SDL clamps any new size to them, so they go first.
+void FixClientSize(SDL_Window* window, std::int32_t width, std::int32_t height) {
+  SDL_SetWindowMaximumSize(window, kMaxClientSize, kMaxClientSize);
+  SDL_SetWindowMinimumSize(window, width, height);
+  SDL_SetWindowMaximumSize(window, width, height);
 }
 
 // A Frame event for the first window whose frame has turned up.
@@ -318,6 +335,13 @@ bool WaitForInput(int ms) {
   // The window system's connection tells nothing of controllers: with one
   // open the wait ends now and then, and the caller's next poll reads them.
   if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+  // Our Wayland presenter's events (frame callbacks) come on the same
+  // connection as SDL's but wake none of SDL's waits. Without a limit SDL's
+  // own wait runs, which also times the keyboard's repeat.
+  if (TWaylandPresenter* presenter = PacingPresenter(); presenter && ms >= 0) {
+    presenter->Wait(ms);
+    return true;
+  }
   if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
   // SDL learns of a frame while it pumps, with no event of its own: look
   // again shortly while one may still come.
@@ -397,6 +421,17 @@ void PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
   window->SendAll = false;
   window->LastSent = r;
   ++gPresents;
+}
+
+void PresentWithPresenter(TWindow* window, const TColor* pixels, std::int32_t width,
+                          std::int32_t height, const TRect& changed) {
+  const TRect r = window->SendAll ? Rect(0, 0, width, height) : changed;
+  if (window->SendAll) window->Presenter->NeedWhole();
+  window->SendAll = false;
+  if (window->Presenter->Present(pixels, width, height, r)) {
+    window->LastSent = r;
+    ++gPresents;
+  }
 }
 
 void PresentWithRenderer(TWindow* window, const TColor* pixels, std::int32_t width,
@@ -511,9 +546,18 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (!window->Handle) throw Exception(SDL_GetError());
   ++gLiveObjects;
   SetFixedFrameHints(window->Handle.get());
-  // The window system's own framebuffer where it has one; SDL's renderer
-  // (with the refresh wait) where it has none, as under Wayland.
-  if (gTestRenderer || !SDL_GetWindowSurface(window->Handle.get())) {
+  // Under Wayland our own shared memory; elsewhere the window system's own
+  // framebuffer where it has one; SDL's renderer (with the refresh wait)
+  // where it has none, as under Wayland without wl_shm.
+  if (!gTestRenderer) window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  // SDL 2.26's Wayland driver loads the GL driver (EGL, and with it Mesa
+  // and LLVM) for every window; our presenter needs none of it. SDL counts
+  // the loads: this one drops the window's, and with the last the driver
+  // goes. Destroying the window later finds the count at 0 and does no more.
+  if (window->Presenter && (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_OPENGL)) {
+    SDL_GL_UnloadLibrary();
+  }
+  if (!window->Presenter && (gTestRenderer || !SDL_GetWindowSurface(window->Handle.get()))) {
     window->Renderer.reset(SDL_CreateRenderer(window->Handle.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!window->Renderer) window->Renderer.reset(SDL_CreateRenderer(window->Handle.get(), -1, 0));
     if (!window->Renderer) throw Exception(SDL_GetError());
@@ -526,8 +570,10 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
 void DestroyWindow(TWindow* window) {
   assert(window);
   gWindows.erase(std::remove(gWindows.begin(), gWindows.end(), window), gWindows.end());
-  // Texture, renderer, window: the reverse of their making.
+  // Texture, renderer (or our presenter), window: the reverse of their
+  // making.
   std::unique_ptr<TWindow> owned(window);
+  owned->Presenter.reset();
   owned->Texture.reset();
   owned->Renderer.reset();
   owned->Handle.reset();
@@ -574,6 +620,10 @@ void ShowWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   SDL_ShowWindow(window->Handle.get());
+  // Under Wayland only a shown window has a toplevel to say this to.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->Handle.get(), &w, &h);
+  FixClientSize(window->Handle.get(), w, h);
   window->SendAll = true;
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
@@ -598,6 +648,7 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
   assert(window);
   assert(width >= 1 && width <= kMaxClientSize && height >= 1 && height <= kMaxClientSize &&
          "client size not clamped");
+  FixClientSize(window->Handle.get(), width, height);
   SDL_SetWindowSize(window->Handle.get(), width, height);
   window->SendAll = true;
 }
@@ -622,7 +673,9 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   assert(window);
   assert((pixels || width <= 0 || height <= 0) && "no pixels to present");
   if (width <= 0 || height <= 0) return;
-  if (window->Renderer) {
+  if (window->Presenter) {
+    PresentWithPresenter(window, pixels, width, height, changed);
+  } else if (window->Renderer) {
     PresentWithRenderer(window, pixels, width, height, changed);
   } else {
     PresentToSurface(window, pixels, width, height, changed);
@@ -641,21 +694,35 @@ bool WaitForFrameTime() {
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 period = frequency / static_cast<Uint64>(rate);
   Uint64 now = SDL_GetPerformanceCounter();
-  const Uint64 due = gLastFrameTime + period;
+  // With our Wayland presenter the compositor's frame callback starts the
+  // next frame. When none comes within half a frame after the beat (the
+  // window is hidden or covered), the timer does, on its beat, and the
+  // presenter sends nothing.
+  TWaylandPresenter* paced = PacingPresenter();
+  if (paced && paced->TakeFrameDue()) {
+    gLastFrameTime = now;
+    return true;
+  }
+  const Uint64 beat = gLastFrameTime + period;
+  const Uint64 due = paced && paced->Waiting() ? beat + period / 2 : beat;
   if (gLastFrameTime == 0 || now >= due) {
     // Late: the frame runs now, on the same beat when it is only a little
     // late, else on a new one from now.
-    gLastFrameTime = gLastFrameTime != 0 && now - due < period ? due : now;
+    gLastFrameTime = gLastFrameTime != 0 && now - beat < period ? beat : now;
     return true;
   }
   for (;;) {
     if (EventPending()) return false;
+    if (paced && paced->TakeFrameDue()) {
+      gLastFrameTime = SDL_GetPerformanceCounter();
+      return true;
+    }
     now = SDL_GetPerformanceCounter();
     if (now >= due) break;
     const Uint64 ms = ((due - now) * 1000 + frequency - 1) / frequency;
     WaitForInput(static_cast<int>(std::min<Uint64>(ms, 1000)));
   }
-  gLastFrameTime = due;
+  gLastFrameTime = beat;
   return true;
 }
 
@@ -725,6 +792,7 @@ TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window->Handle.get(), &w, &h);
   if (x < 0 || y < 0 || x >= w || y >= h) return clInvalid;
+  if (window->Presenter) return window->Presenter->ShownPixel(x, y);
   Uint32 pixel = 0;
   const SDL_Rect at{x, y, 1, 1};
   if (window->Renderer) {
