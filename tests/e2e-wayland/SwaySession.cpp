@@ -218,4 +218,6 @@ void TSwaySession::RequestClose(const std::string& criteria) const {
   Tool({"swaymsg", criteria + " kill"});
 }
 
+void TSwaySession::Command(const std::string& command) const { Tool({"swaymsg", command}); }
+
 }  // namespace e2e
