@@ -425,6 +425,9 @@ void PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
 
 void PresentWithPresenter(TWindow* window, const TColor* pixels, std::int32_t width,
                           std::int32_t height, const TRect& changed) {
+  // A buffer on the surface of a window never shown would keep SDL from
+  // giving it its toplevel role; showing it sends all anyway.
+  if (!(SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN)) return;
   const TRect r = window->SendAll ? Rect(0, 0, width, height) : changed;
   if (window->SendAll) window->Presenter->NeedWhole();
   window->SendAll = false;
@@ -642,6 +645,7 @@ void HideWindow(TWindow* window) {
   assert(window);
   window->WatchFrame = false;
   SDL_HideWindow(window->Handle.get());
+  if (window->Presenter) window->Presenter->Hidden();
 }
 
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {

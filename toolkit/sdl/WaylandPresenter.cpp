@@ -161,6 +161,13 @@ void TWaylandPresenter::DropBuffers() {
 
 void TWaylandPresenter::NeedWhole() { Damage_.NeedWhole(); }
 
+void TWaylandPresenter::Hidden() {
+  if (Frame_) wl_callback_destroy(Frame_);
+  Frame_ = nullptr;
+  FrameDue_ = false;
+  Damage_.NeedWhole();
+}
+
 void TWaylandPresenter::Dispatch() {
   if (wl_display_prepare_read_queue(Display_, Queue_) == 0) {
     wl_display_flush(Display_);

@@ -36,6 +36,9 @@ class TWaylandPresenter {
 
   // The next frame sent damages the whole buffer.
   void NeedWhole();
+  // The window is hidden: its surface loses its content, and the frame
+  // callback asked for may never come. The next frame is sent whole.
+  void Hidden();
   // Takes the frame (pixels: width x height, changed: what changed since
   // the last call). It is sent when the compositor has asked for a frame
   // since the last one sent and a buffer is free; otherwise its change is
@@ -107,6 +110,7 @@ class TWaylandPresenter {
  public:
   static std::unique_ptr<TWaylandPresenter> Create(SDL_Window*) { return nullptr; }
   void NeedWhole() {}
+  void Hidden() {}
   bool Present(const TColor*, std::int32_t, std::int32_t, const TRect&) { return false; }
   bool Waiting() { return false; }
   bool TakeFrameDue() { return false; }
