@@ -38,6 +38,9 @@ test=(
   "sway cmd:sway cmd:swaymsg"
   "grim"
   "wtype"
+  # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
+  "mutter"
+  "dbus-daemon cmd:dbus-run-session"
   "zenity"
   # The packaging tests: manual page, desktop entry, metainfo, the .deb.
   "groff-base cmd:groff"
