@@ -23,7 +23,7 @@ build=(
   "pkg-config cmd:pkg-config"
   "libsdl2-dev pc:sdl2|cmake:SDL2"
   # Presenting under Wayland without SDL's renderer.
-  "libwayland-dev pc:wayland-client"
+  "libwayland-dev pc:wayland-client|file:/usr/include/wayland-client.h"
 )
 test=(
   "libgtest-dev pc:gtest|cmake:GTest"
