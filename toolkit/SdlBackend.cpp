@@ -230,9 +230,10 @@ bool Translate(const SDL_Event& e, TEvent& out) {
 }  // namespace
 
 struct TWindow {
-  std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
-  // Under Wayland: our own shared-memory buffers on SDL's surface.
+  // Under Wayland: our own shared-memory buffers on SDL's surface; it goes
+  // after the window.
   std::unique_ptr<TWaylandPresenter> Presenter;
+  std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
   // Only where the window has no surface of its own to draw into.
   std::unique_ptr<SDL_Renderer, TRendererDeleter> Renderer;
   std::unique_ptr<SDL_Texture, TTextureDeleter> Texture;
@@ -573,13 +574,14 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
 void DestroyWindow(TWindow* window) {
   assert(window);
   gWindows.erase(std::remove(gWindows.begin(), gWindows.end(), window), gWindows.end());
-  // Texture, renderer (or our presenter), window: the reverse of their
-  // making.
+  // Texture, renderer, window: the reverse of their making. Our presenter
+  // after the window: SDL's surface waits on a queue of the presenter's
+  // until SDL has destroyed it.
   std::unique_ptr<TWindow> owned(window);
-  owned->Presenter.reset();
   owned->Texture.reset();
   owned->Renderer.reset();
   owned->Handle.reset();
+  owned->Presenter.reset();
 }
 
 std::uint32_t WindowId(const TWindow* window) {

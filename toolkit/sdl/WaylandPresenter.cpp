@@ -71,6 +71,17 @@ bool TWaylandPresenter::Bind(SDL_Window* window) {
   } else {
     return false;
   }
+  // SDL 2.26 keeps a frame callback of its own on the surface, and on each
+  // one it damages the whole surface, which our next commit then carries:
+  // the compositor would repaint the whole window every frame (at
+  // 1920 x 1080 under a headless sway 13-15 % of a core, and 52 frames a
+  // second instead of 60). SDL's surface goes to a queue of ours that
+  // nobody dispatches, so its callback made there never ends and SDL damages
+  // no more. What else the surface tells SDL (the outputs it enters, for
+  // scaling) does not concern a window of a fixed size at scale 1.
+  Parked_ = wl_display_create_queue(Display_);
+  if (!Parked_) return false;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(info.info.wl.surface), Parked_);
   return true;
 }
 
@@ -111,6 +122,7 @@ TWaylandPresenter::~TWaylandPresenter() {
   DestroyWrapper(SurfaceOnQueue_);
   DestroyWrapper(DisplayOnQueue_);
   if (Queue_) wl_event_queue_destroy(Queue_);
+  if (Parked_) wl_event_queue_destroy(Parked_);
   if (Display_) wl_display_flush(Display_);
 }
 

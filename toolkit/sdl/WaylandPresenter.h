@@ -28,7 +28,8 @@ class TWaylandPresenter {
  public:
   // A presenter for the window, or none where the window is not a Wayland
   // one or the compositor offers no shared memory in a pixel order we
-  // write; the window then presents some other way.
+  // write; the window then presents some other way. The presenter holds
+  // SDL's surface on a queue of its own: destroy it after the window.
   static std::unique_ptr<TWaylandPresenter> Create(SDL_Window* window);
   ~TWaylandPresenter();
   TWaylandPresenter(const TWaylandPresenter&) = delete;
@@ -82,6 +83,7 @@ class TWaylandPresenter {
 
   wl_display* Display_ = nullptr;
   wl_event_queue* Queue_ = nullptr;
+  wl_event_queue* Parked_ = nullptr;      // SDL's surface, never dispatched
   wl_display* DisplayOnQueue_ = nullptr;  // proxy wrappers on our queue
   wl_surface* SurfaceOnQueue_ = nullptr;
   wl_registry* Registry_ = nullptr;
