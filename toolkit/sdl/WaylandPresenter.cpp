@@ -197,7 +197,8 @@ void TWaylandPresenter::Wait(int ms) {
   // Events already read for our queue are handled first; with a frame
   // callback among them there is no waiting.
   while (wl_display_prepare_read_queue(Display_, Queue_) != 0) {
-    wl_display_dispatch_queue_pending(Display_, Queue_);
+    // A broken connection: SDL, reading it next, ends the program.
+    if (wl_display_dispatch_queue_pending(Display_, Queue_) < 0) return;
   }
   if (FrameDue_) {
     wl_display_cancel_read(Display_);
