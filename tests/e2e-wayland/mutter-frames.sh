@@ -42,8 +42,11 @@ client='
   wait "$pid" || status=$?
   echo "$status" >"$3/status"
 '
+# As in the sway tests, no leak check for the program under a sanitizer:
+# the Wayland client libraries and GL drivers keep memory to the end.
 env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER \
   XDG_RUNTIME_DIR="$work/runtime" HOME="$work" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   timeout 60 dbus-run-session -- mutter --wayland --no-x11 --headless \
   --virtual-monitor 1024x768 --wayland-display=titlescreen-test \
   -- sh -c "$client" client "$work/pictures" "$program" "$work" >"$work/mutter.log" 2>&1 || true
