@@ -850,6 +850,11 @@ TShownStyle ShownStyle(const TWindow* window) {
                      minW == width && maxW == width && minH == height && maxH == height};
 }
 
+bool Mapped(const TWindow* window) {
+  assert(window);
+  return (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN) != 0;
+}
+
 long PresentCount() { return gPresents.load(); }
 
 long LiveObjectCount() { return gLiveObjects.load(); }
