@@ -51,6 +51,9 @@ constexpr int kBordersWatchStepMs = 10;
 // How often a wait looks at the controllers while one is open: the window
 // system's connection tells nothing of them.
 constexpr int kPadLookMs = 8;
+// How often SDL reads its sources at least, even when every wait timed out
+// with nothing to read: plugged-in controllers are found by looking.
+constexpr Uint64 kLookAnywayMs = 100;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
 // The largest client that Mesa's software rasterizer draws in the program's
@@ -168,6 +171,10 @@ struct TState {
   TFramePacer Pacer{SystemClock};
   // The last present waited for the display's refresh itself.
   bool PresentWaited = false;
+  // The last wait ended by its time with nothing to read and no controller
+  // open: SDL has nothing new to read.
+  bool Quiet = false;
+  Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
   int TestFrameRate = 0;
 };
 
@@ -299,6 +306,19 @@ bool WatchingBorders() {
                      [](TWindow* w) { return w->WatchBorders; });
 }
 
+// Lets SDL read what the window system and the controllers have for it,
+// unless the last wait ended by its time with nothing to read and no
+// controller open: then there is nothing, and the reads would only fail.
+// Now and then it reads anyway: plugged-in controllers are found so.
+void PumpIfNeeded() {
+  TState& s = *gState;
+  const Uint64 now = SDL_GetTicks64();
+  if (!s.OwnWait || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
+    SDL_PumpEvents();
+    s.LastPump = now;
+  }
+}
+
 // The next event to deliver, without waiting.
 bool NextEvent(TEvent& event) {
   if (!gState->Pending.empty()) {
@@ -318,7 +338,8 @@ bool NextEvent(TEvent& event) {
     if (Translate(e, event)) return true;
   }
 #endif
-  while (SDL_PollEvent(&e)) {
+  PumpIfNeeded();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (Translate(e, event)) return true;
   }
   return BordersReported(event) || DueRepeat(event);
@@ -364,7 +385,10 @@ bool WaitForInput(int ms) {
     bool queued = false;
     const int connection =
         s.Windows.empty() ? -1 : WindowSystemConnection(s.Windows.front()->Handle.get(), queued);
-    if (queued) return true;
+    if (queued) {
+      s.Quiet = false;
+      return true;
+    }
     fds[1].fd = connection;
     // SDL learns of borders while it pumps, with no event of its own: where
     // their arrival cannot wake the wait, look again shortly.
@@ -372,7 +396,9 @@ bool WaitForInput(int ms) {
       ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
     }
     const int rc = poll(fds, connection < 0 ? 1 : 2, ms);
-    s.Wake.Drain();
+    if (rc > 0 && (fds[0].revents & POLLIN)) s.Wake.Drain();
+    // Controllers are read only by pumping.
+    s.Quiet = rc == 0 && !(s.Gamepads && s.Gamepads->OpenCount() > 0);
     return rc >= 0 || errno == EINTR || ms >= 0;
   }
 #endif
