@@ -216,6 +216,27 @@ std::string FailureText() {
   return text;
 }
 
+// Whether the process may open too few more files for a connection to the
+// window system and what SDL opens beside it (four).
+bool ProcessOutOfFiles() {
+#if defined(TITLESCREEN_POLL_WAIT)
+  int fds[4];
+  int opened = 0;
+  bool out = false;
+  for (; opened < 4; ++opened) {
+    fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fds[opened] < 0) {
+      out = errno == EMFILE || errno == ENFILE;
+      break;
+    }
+  }
+  for (int i = 0; i < opened; ++i) close(fds[i]);
+  return out;
+#else
+  return false;
+#endif
+}
+
 // SDL's drivers that show nothing, which it falls back to without a display.
 bool ShowsNothing(const char* driver) {
   const std::string name = driver ? driver : "";
@@ -570,7 +591,12 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const int unsupportedDepth = ChooseFramebufferVisual();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL says "no video device" where it could not open one for want of
+    // file descriptors: the real reason then.
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
+    throw Exception(SDL_GetError());
+  }
   if (unsupportedDepth != 0 && SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("The screen's colour depth (" + std::to_string(unsupportedDepth) +
@@ -581,6 +607,7 @@ void Start() {
   const bool headless = ShowsNothing(SDL_GetCurrentVideoDriver());
   if (headless && !SDL_getenv("SDL_VIDEODRIVER")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
     throw Exception("No available video device");
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -637,6 +664,7 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (!window->Handle) throw Exception(FailureText());
   ++gLiveObjects;
   window->Resizable = style.Resizable;
+  SetCaptionHints(window->Handle.get(), caption);
   KeepSize(window.get(), clientWidth, clientHeight);
   SetStyleHints(window->Handle.get(), style);
   // The window system's own framebuffer where it has one; SDL's renderer
@@ -688,6 +716,7 @@ std::uint32_t WindowId(const TWindow* window) {
 void SetCaption(TWindow* window, const std::string& caption) {
   assert(window);
   SDL_SetWindowTitle(window->Handle.get(), caption.c_str());
+  SetCaptionHints(window->Handle.get(), caption);
 }
 
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height) {
