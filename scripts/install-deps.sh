@@ -33,6 +33,8 @@ build=(
   "libsdl2-dev pc:sdl2|cmake:SDL2"
   # The icons' PNGs are compressed with zlib.
   "zlib1g-dev pc:zlib|cmake:ZLIB"
+  # Presenting under Wayland without SDL's renderer.
+  "libwayland-dev pc:wayland-client|file:/usr/include/wayland-client.h"
 )
 unit=(
   "libgtest-dev pc:gtest|cmake:GTest"
@@ -49,6 +51,9 @@ e2e=(
   "sway cmd:sway cmd:swaymsg"
   "grim"
   "wtype"
+  # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
+  "mutter"
+  "dbus-daemon cmd:dbus-run-session"
   "zenity"
 )
 packaging=(

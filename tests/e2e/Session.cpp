@@ -12,7 +12,7 @@ namespace e2e {
 std::string MissingForX11(bool withWindowManager);
 std::unique_ptr<TSession> MakeX11Session(const std::string& workDir, bool withWindowManager);
 std::string MissingForSway();
-std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir);
+std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir, bool tiling);
 std::string MissingForWine();
 std::unique_ptr<TSession> MakeWineSession(const std::string& workDir);
 
@@ -40,6 +40,8 @@ const char* NameOf(TSessionKind kind) {
       return "Openbox";
     case TSessionKind::Sway:
       return "Sway";
+    case TSessionKind::SwayTiling:
+      return "SwayTiling";
     case TSessionKind::Wine:
       return "Wine";
   }
@@ -49,6 +51,7 @@ const char* NameOf(TSessionKind kind) {
 const char* RequirementOf(TSessionKind kind) {
   switch (kind) {
     case TSessionKind::Sway:
+    case TSessionKind::SwayTiling:
       return "WAYLAND";
     case TSessionKind::Wine:
       return "WINDOWS";
@@ -64,6 +67,7 @@ std::string MissingFor(TSessionKind kind) {
     case TSessionKind::Openbox:
       return MissingForX11(true);
     case TSessionKind::Sway:
+    case TSessionKind::SwayTiling:
       return MissingForSway();
     case TSessionKind::Wine:
       return MissingForWine();
@@ -78,7 +82,9 @@ std::unique_ptr<TSession> MakeSession(TSessionKind kind, const std::string& work
     case TSessionKind::Openbox:
       return MakeX11Session(workDir, true);
     case TSessionKind::Sway:
-      return MakeSwaySession(workDir);
+      return MakeSwaySession(workDir, false);
+    case TSessionKind::SwayTiling:
+      return MakeSwaySession(workDir, true);
     case TSessionKind::Wine:
       return MakeWineSession(workDir);
   }

@@ -116,7 +116,7 @@ class TSession {
 };
 
 // The sessions there are; every scenario runs in each.
-enum class TSessionKind { X11, Openbox, Sway, Wine };
+enum class TSessionKind { X11, Openbox, Sway, SwayTiling, Wine };
 const char* NameOf(TSessionKind kind);
 inline void PrintTo(TSessionKind kind, std::ostream* os) { *os << NameOf(kind); }
 // The TITLESCREEN_REQUIRE_ name that makes a missing tool of the session

@@ -78,7 +78,7 @@ std::string MissingWaylandTools() {
   return missing;
 }
 
-TSwaySession::TSwaySession(const std::string& workDir) {
+TSwaySession::TSwaySession(const std::string& workDir, bool tiling) {
   // Not inside the work folder: sway may run as another user, who must be
   // able to reach its runtime folder, so TMPDIR only when anyone may pass.
   const char* tmp = std::getenv("TMPDIR");
@@ -89,8 +89,9 @@ TSwaySession::TSwaySession(const std::string& workDir) {
   Runtime_ = pattern;
   const std::string log = workDir + "/sway.log";
   try {
-    Sway_ = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_START_SWAY, Runtime_},
-                                       MakeEnvironment({}, {}), workDir, log);
+    std::vector<std::string> argv{TITLESCREEN_START_SWAY, Runtime_};
+    if (tiling) argv.insert(argv.begin() + 1, "--tiling");
+    Sway_ = std::make_unique<TProcess>(argv, MakeEnvironment({}, {}), workDir, log);
     // Up once both sockets are there and sway answers on its own.
     const bool up = WaitFor(kPatience, [&] {
       if (!Sway_->Running()) return true;
@@ -200,5 +201,7 @@ void TSwaySession::Key(const std::string& key) const {
 void TSwaySession::RequestClose(const std::string& criteria) const {
   Tool({"swaymsg", criteria + " kill"});
 }
+
+void TSwaySession::Command(const std::string& command) const { Tool({"swaymsg", command}); }
 
 }  // namespace e2e

@@ -34,9 +34,10 @@ std::string MissingWaylandTools();
 
 class TSwaySession {
  public:
-  // Starts sway in a runtime folder of its own; throws when it does not
-  // come up. The work folder takes its log.
-  explicit TSwaySession(const std::string& workDir);
+  // Starts sway in a runtime folder of its own, every window floating or
+  // with sway's default tiling; throws when it does not come up. The work
+  // folder takes its log.
+  TSwaySession(const std::string& workDir, bool tiling);
   ~TSwaySession();
   TSwaySession(const TSwaySession&) = delete;
   TSwaySession& operator=(const TSwaySession&) = delete;
@@ -59,6 +60,8 @@ class TSwaySession {
   // The compositor's close request to the windows that match the criteria,
   // as in swaymsg '[pid=N] kill'.
   void RequestClose(const std::string& criteria) const;
+  // Any other sway command, as in swaymsg 'workspace 2'.
+  void Command(const std::string& command) const;
 
  private:
   void HoldKeyboard(const std::string& workDir);

@@ -302,12 +302,12 @@ const TStartupFailure kHostileFiles[] = {
     {"BackgroundALinkToDevZero", TFile::LinkToDevZero, TFile::Good, "Cannot open file bkg1.bmp."},
     {"PlayingPictureAFifo", TFile::Good, TFile::Fifo, "Cannot open file op00.bmp."},
 };
-INSTANTIATE_TEST_SUITE_P(HostileFiles, StartupFailure,
-                         ::testing::Combine(::testing::Values(TSessionKind::X11,
-                                                              TSessionKind::Openbox,
-                                                              TSessionKind::Sway),
-                                            ::testing::ValuesIn(kHostileFiles)),
-                         TSessionName());
+INSTANTIATE_TEST_SUITE_P(
+    HostileFiles, StartupFailure,
+    ::testing::Combine(::testing::Values(TSessionKind::X11, TSessionKind::Openbox,
+                                         TSessionKind::Sway, TSessionKind::SwayTiling),
+                       ::testing::ValuesIn(kHostileFiles)),
+    TSessionName());
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, BitmapVariant,

@@ -1,0 +1,47 @@
+// The program under a headless sway (SwaySession.h), which it sees as its
+// only display, so that SDL picks its Wayland driver: every window floating,
+// or under sway's default tiling, where only a window that floats by itself
+// (a fixed size, a dialog) keeps its size. SDL has no error box of its own
+// under Wayland and runs zenity for it.
+#pragma once
+
+#include "Session.h"
+#include "SwaySession.h"
+
+namespace e2e {
+
+class TWaylandSession : public TSession {
+ public:
+  TWaylandSession(const std::string& workDir, bool tiling);
+  ~TWaylandSession() override;
+
+  std::string Name() const override { return Tiling_ ? "SwayTiling" : "Sway"; }
+  void Start(const std::string& dir, const std::vector<std::string>& extra) override;
+  std::optional<TWindow> MainWindow() override;
+  std::optional<TWindow> ErrorBox() override;
+  std::string DescribeWindows() override;
+  std::optional<TImage> Screenshot(const TWindow& window) override;
+  // The program knows no frame here: the client area is the size asked
+  // for, and sway draws its frame outside. Where the window goes is sway's
+  // choice.
+  bool ClientIsPictureSized() const override { return true; }
+  std::string CheckPlacement(const TWindow& window, int width, int height, TSizeOf) override;
+  // zenity's box, titled "titlescreen", with the message among its arguments.
+  std::string CheckErrorBoxText(const TWindow& box, const std::string& message) override;
+  // Into the window that has the keyboard focus: the program's, once its
+  // box has gone.
+  void Key(const TWindow& window, const std::string& key) override;
+  // Keys typed into zenity's box do not reach its button here; the
+  // compositor's close request dismisses it as the user's OK would.
+  void DismissErrorBox(const TWindow& box) override;
+  void RequestClose(const TWindow& window) override;
+
+  // For what only sway can do (swaymsg 'workspace 2').
+  const TSwaySession& Sway() const { return Sway_; }
+
+ private:
+  TSwaySession Sway_;
+  bool Tiling_;
+};
+
+}  // namespace e2e
