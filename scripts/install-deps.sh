@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure that what a set of features needs is there; on Debian (apt-get)
 # installs the packages of what is missing.
-# Usage: scripts/install-deps.sh FEATURE...    features: build test bench ci
+# Usage: scripts/install-deps.sh FEATURE...    features: build test bench web ci
 #   TITLESCREEN_NO_INSTALL=1   install nothing: only say what is missing
 # Everything is looked for first (commands, pkg-config modules, CMake
 # packages, files), so when all is found nothing runs dpkg or apt. Where
@@ -65,6 +65,19 @@ bench=(
   "wmctrl"
   "xdotool"
 )
+# The browser build and its tests: Emscripten, Node.js for the unit suites
+# and the browser driver (its one npm module installs into the build
+# folder), and Chromium to play the page in.
+web=(
+  "emscripten cmd:emcc cmd:emcmake"
+  "nodejs cmd:node"
+  "npm cmd:npm"
+  "node-acorn file:/usr/share/nodejs/acorn/package.json"
+  "chromium cmd:chromium"
+  "googletest file:/usr/src/googletest/CMakeLists.txt"
+  "zip"
+  "python3"
+)
 ci=(
   "clang"
   "libclang-rt-dev file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a|file:/usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a"
@@ -72,7 +85,7 @@ ci=(
 )
 
 usage() {
-  echo "usage: $0 build|test|bench|ci..." >&2
+  echo "usage: $0 build|test|bench|web|ci..." >&2
   exit 2
 }
 
@@ -81,9 +94,10 @@ wanted=()
 for feature in "$@"; do
   case $feature in
     build) wanted+=("${build[@]}") ;;
-    test) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+    test) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}" "${web[@]}") ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
-    ci) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}" "${ci[@]}") ;;
+    web) wanted+=("${build[@]}" "${web[@]}") ;;
+    ci) wanted+=("${build[@]}" "${test[@]}" "${bench[@]}" "${web[@]}" "${ci[@]}") ;;
     *) usage ;;
   esac
 done

@@ -18,6 +18,9 @@
 #include "Errors.h"
 #include "SdlGamepads.h"
 #include "SdlWindowHints.h"
+#ifdef __EMSCRIPTEN__
+#include "sdl/Web.h"
+#endif
 
 namespace backend {
 
@@ -51,6 +54,9 @@ Uint64 gLastFrameTime = 0;
 int gTestFrameRate = 0;
 bool gTestRenderer = false;
 bool gHeadless = false;  // a driver that shows nothing
+#ifdef __EMSCRIPTEN__
+bool gInPage = false;  // in a web browser's page, not under node
+#endif
 
 struct TRendererDeleter {
   void operator()(SDL_Renderer* r) const {
@@ -318,6 +324,12 @@ bool WaitForInput(int ms) {
   // The window system's connection tells nothing of controllers: with one
   // open the wait ends now and then, and the caller's next poll reads them.
   if (gGamepads && gGamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+#ifdef __EMSCRIPTEN__
+  if (gInPage && !gHeadless) {
+    web::WaitForInput(ms);
+    return true;
+  }
+#endif
   if (!gWindows.empty() && WaitForWindowSystem(gWindows.front()->Handle.get(), ms)) return true;
   // SDL learns of a frame while it pumps, with no event of its own: look
   // again shortly while one may still come.
@@ -387,6 +399,15 @@ void PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
   r.Right = std::min({r.Right, width, surface->w});
   r.Bottom = std::min({r.Bottom, height, surface->h});
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+#ifdef __EMSCRIPTEN__
+  if (gInPage && !gHeadless) {
+    web::PresentRect(pixels, width, height, r);
+    window->SendAll = false;
+    window->LastSent = r;
+    ++gPresents;
+    return;
+  }
+#endif
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SDL_GetError());
   CopyToSurface(pixels, width, r, surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -451,6 +472,9 @@ void Start() {
   // any GL driver loads: a driver would otherwise keep a shader cache on
   // disk, and the program writes no files.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+#endif
+#ifdef __EMSCRIPTEN__
+  gInPage = web::Start();
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
   // With no display SDL falls back to drivers that show nothing; a window
@@ -631,6 +655,15 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
 
 bool WaitForFrameTime() {
   if (!gStarted) return true;
+#ifdef __EMSCRIPTEN__
+  // In a page, at the browser's animation frames.
+  if (gInPage && !gHeadless && gTestFrameRate == 0) {
+    for (;;) {
+      if (EventPending()) return false;
+      if (web::WaitForAnimationFrame()) return true;
+    }
+  }
+#endif
   if (gPresentWaited) {
     gPresentWaited = false;
     gLastFrameTime = SDL_GetPerformanceCounter();
