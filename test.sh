@@ -7,7 +7,9 @@
 #   ./test.sh --ci         both, plus a short fuzzing run and a memcheck run
 # The plain and CI runs end with the Windows build and its tests under Wine
 # (scripts/test-windows.sh), which skip with the reason when the cross
-# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1.
+# compiler or Wine is missing, unless TITLESCREEN_REQUIRE_WINDOWS=1, and the
+# web build with its tests under node and in Chromium (scripts/test-web.sh),
+# which skip likewise unless TITLESCREEN_REQUIRE_WEB=1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,13 +40,15 @@ run_suite() { # build-dir, cmake options...
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${corpus[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  # The Windows tests run in their own step, with Wine set up for them.
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE windows
+  # The Windows and browser tests run in their own steps, with Wine or the
+  # web build set up for them.
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE 'windows|e2e-web'
 }
 
 if [ "$mode" != sanitize ]; then
   run_suite build -DTITLESCREEN_BENCH=ON # the benchmarks are built, not run
   scripts/test-windows.sh build
+  scripts/test-web.sh build
 fi
 if [ "$mode" != plain ]; then
   # tests/lsan.supp: what system libraries leave behind on a real X server.

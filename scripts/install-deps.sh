@@ -65,18 +65,15 @@ bench=(
   "wmctrl"
   "xdotool"
 )
-# The browser build and its tests: Emscripten, Node.js for the unit suites
-# and the browser driver (its one npm module installs into the build
-# folder), and Chromium to play the page in.
+# The browser build and its tests: Emscripten (with the node modules its
+# optimizer loads), GoogleTest's source, Node.js for the unit suites and the
+# browser driver, and Chromium to play the page in.
 web=(
   "emscripten cmd:emcc cmd:emcmake"
-  "nodejs cmd:node"
-  "npm cmd:npm"
   "node-acorn file:/usr/share/nodejs/acorn/package.json"
-  "chromium cmd:chromium"
   "googletest file:/usr/src/googletest/CMakeLists.txt"
-  "zip"
-  "python3"
+  "nodejs cmd:node"
+  "chromium cmd:chromium"
 )
 ci=(
   "clang"
