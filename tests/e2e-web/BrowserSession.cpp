@@ -205,6 +205,10 @@ std::optional<std::string> TBrowserSession::Ask(const std::string& command) {
 
 bool TBrowserSession::Open() { return Ask("open").has_value(); }
 
+bool TBrowserSession::Hide() { return Ask("hide").has_value(); }
+
+bool TBrowserSession::Show() { return Ask("show").has_value(); }
+
 bool TBrowserSession::Key(const std::string& name) { return Ask("key " + name).has_value(); }
 
 std::optional<TImage> TBrowserSession::Client() {

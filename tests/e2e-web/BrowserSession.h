@@ -43,6 +43,10 @@ class TBrowserSession {
   // The canvas, which is the form's client area (empty when it has none).
   std::optional<TImage> Client();
   std::optional<TPageState> State();
+  // Another tab in front of the page's (which is hidden then), or the
+  // page's own again.
+  bool Hide();
+  bool Show();
 
  private:
   // Sends one command and returns the answer after "ok " (nullopt on error,

@@ -12,7 +12,11 @@
 //   state                "ok " + JSON: title, ended (null while running),
 //                        status text, dialogs and console lines so far,
 //                        presents and the time of the first (ms after start)
-//   hide / show          the tab hidden or visible
+//   hide / show          another tab in front of the page's, or the page's
+//                        own again
+//   cpu                  "ok SECONDS": the processor time the browser and
+//                        all its processes have used so far (Linux /proc)
+//   evaluate EXPRESSION  "ok " + the value as JSON
 //   quit
 // Chromium is Debian's /usr/bin/chromium (or $CHROMIUM), spoken to through
 // its DevTools pipe: nothing beside node and the browser is needed. Alerts
@@ -102,6 +106,29 @@ const keys = {
   Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
 };
 
+// User and system time of a process and all its descendants, in seconds.
+function browserCpuSeconds(rootPid) {
+  const parent = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch (e) { continue; }
+    // The command name may hold spaces: the fields start after its ')'.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(entry), Number(fields[1]));
+    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p === rootPid) { total += t; break; }
+      if (!parent.has(p)) break;
+    }
+  }
+  return total / 100; // USER_HZ
+}
+
 async function main() {
   const server = await serve();
   const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
@@ -150,6 +177,7 @@ async function main() {
   await page('Page.enable');
   await page('Runtime.enable');
 
+  let other = null;
   const evaluate = async (expression) => {
     const r = await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
     if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
@@ -203,13 +231,17 @@ async function main() {
       return 'ok ' + JSON.stringify(s);
     },
     async hide() {
-      await page('Emulation.setFocusEmulationEnabled', { enabled: false }).catch(() => {});
-      await page('Page.setWebLifecycleState', { state: 'frozen' });
+      // Another tab in front: the page's own is hidden then.
+      if (!other) other = (await tools.send('Target.createTarget', { url: 'about:blank' })).targetId;
+      await tools.send('Target.activateTarget', { targetId: other });
       return 'ok';
     },
     async show() {
-      await page('Page.setWebLifecycleState', { state: 'active' });
+      await page('Page.bringToFront');
       return 'ok';
+    },
+    async cpu() {
+      return `ok ${browserCpuSeconds(browser.pid)}`;
     },
     async evaluate(...words) {
       return 'ok ' + JSON.stringify(await evaluate(words.join(' ')));

@@ -167,6 +167,27 @@ TEST_F(WebTitleScreen, CanvasIsThePictureSizedClientWithTheTitleFrameAndTheCapti
             "");
 }
 
+TEST_F(WebTitleScreen, NoFramesWhileTheTabIsHiddenAndTheTitleGoesOnAfter) {
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(Start(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  ASSERT_TRUE(Session->Hide()) << Session->Failure();
+  // One frame may have been on its way.
+  WaitFor(milliseconds(100), [] { return false; });
+  const auto hidden = Session->State();
+  ASSERT_TRUE(hidden);
+  WaitFor(milliseconds(500), [] { return false; });
+  const auto later = Session->State();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->Presents, hidden->Presents) << "frames came while the tab was hidden";
+  ASSERT_TRUE(Session->Show()) << Session->Failure();
+  WaitForPage("showed frames again",
+              [&](const TPageState& p) { return p.Presents > later->Presents + 5; });
+  // A key pressed after coming back works as before.
+  ASSERT_TRUE(Session->Key("ArrowDown"));
+  EXPECT_EQ(WaitForTitle(background, 1), "");
+}
+
 TEST_F(WebTitleScreen, UpAndDownMoveTheBandAndWrapBothWays) {
   const TImage background = CodedPicture(320, 200, 1);
   ASSERT_TRUE(Start(background, CodedPicture(320, 200, 2)));
