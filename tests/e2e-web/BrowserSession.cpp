@@ -226,6 +226,7 @@ std::optional<TPageState> TBrowserSession::State() {
   s.Title = StringField(*json, "title");
   s.Ended = RawField(*json, "ended") != "null";
   s.Status = StringField(*json, "status");
+  s.Focused = StringField(*json, "focused");
   s.Dialogs = ListField(*json, "dialogs");
   s.Console = ListField(*json, "console");
   s.Presents = std::atol(RawField(*json, "presents").c_str());

@@ -19,6 +19,7 @@ struct TPageState {
   std::string Title;
   bool Ended = false;                // the program has ended and the page says so
   std::string Status;                // the page's own line under the canvas
+  std::string Focused;               // the id of the element with the keyboard focus
   std::vector<std::string> Dialogs;  // alerts so far, each dismissed at once
   std::vector<std::string> Console;  // console lines so far
   long Presents = 0;

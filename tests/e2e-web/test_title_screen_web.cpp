@@ -152,6 +152,7 @@ TEST_F(WebTitleScreen, CanvasIsThePictureSizedClientWithTheTitleFrameAndTheCapti
   const TPageState s =
       WaitForPage("showed frames", [](const TPageState& p) { return p.Presents > 1; });
   EXPECT_EQ(s.Title, "Form1");
+  EXPECT_EQ(s.Focused, "canvas") << "the keys would not reach the game";
   EXPECT_FALSE(s.Ended);
   EXPECT_TRUE(s.Dialogs.empty());
   EXPECT_GE(s.FirstFrameMs, 0);
