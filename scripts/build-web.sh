@@ -32,10 +32,12 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 # SDL2: fetched, configured and installed once; the stamp names what was built.
 # Video, events and game controllers (the browser's gamepads); no sound,
-# OpenGL or threads.
+# OpenGL, threads, or renderer (the page always gives the window a surface
+# to draw into; a third of the program's size less).
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
   -DSDL_AUDIO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF
-  -DSDL_POWER=OFF -DSDL_THREADS=OFF)
+  -DSDL_POWER=OFF -DSDL_THREADS=OFF -DSDL_RENDER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+  -DSDL_FILESYSTEM=OFF)
 sdl=$out/sdl2
 stamp="emscripten $(emcc --version | head -n 1) ${sdl_options[*]}"
 if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
