@@ -28,7 +28,7 @@ void FillPicture(TBitmap& picture, std::int32_t w, std::int32_t h) {
   picture.SetSize(w, h);
   std::uint32_t state = 0x9E3779B9u;
   for (std::int32_t y = 0; y < h; ++y) {
-    TColor* row = picture.ScanLine(y);
+    TColor* row = picture.WritableScanLine(y);
     for (std::int32_t x = 0; x < w; ++x) {
       state = state * 1664525u + 1013904223u;
       row[x] = (state >> 8 & 0x00FFFFFF) | 0x000101;
@@ -62,6 +62,9 @@ void BM_StretchDraw(benchmark::State& state) {
   FillPicture(frame, w, h);
   client.SetSize(w - kBorderColumns, h - kBorderRows);
   for (auto _ : state) {
+    // A pixel drawn on the client since makes the stretch draw all of it,
+    // as after an expose.
+    client.Canvas()->SetPixel(0, 0, clBlack);
     client.Canvas()->StretchDraw(client.Canvas()->ClipRect(), &frame);
     benchmark::DoNotOptimize(client.ScanLine(0));
     benchmark::ClobberMemory();

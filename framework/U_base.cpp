@@ -372,8 +372,9 @@ void TRK_menu::TintRect(const TRect& r, double Weight) {
     TintColor_ = HighlightColor;
     TintWeight_ = Weight;
   }
+  const TSurface::TRows rows = Face->ChangeRows(Rect(x0, y0, x1 + 1, y1 + 1));
   for (std::int32_t y = y0; y <= y1; ++y) {
-    TColor* row = Face->ScanLine(y);
+    TColor* row = rows.Row(y);
     for (std::int32_t x = x0; x <= x1; ++x) {
       const TColor c = row[x];
       row[x] = RGB(TintR_[GetRValue(c)], TintG_[GetGValue(c)], TintB_[GetBValue(c)]);

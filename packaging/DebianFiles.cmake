@@ -15,12 +15,15 @@ function(relative_to_prefix dir out)
   endif()
 endfunction()
 
+# The files written here are 0644 like the install's, whatever the umask.
+set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 function(gzip_to source target)
   execute_process(COMMAND ${GZIP} -9nc "${source}" OUTPUT_FILE "${target}"
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gzip ${source}: ${rc}")
   endif()
+  file(CHMOD "${target}" PERMISSIONS ${readable})
 endfunction()
 
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
@@ -30,7 +33,8 @@ set(docdir "${root}${docdir}")
 set(man6 "${root}${mandir}/man6")
 
 file(REMOVE "${docdir}/LICENSE")
-file(COPY "${CPACK_TITLESCREEN_DEBIAN_DIR}/copyright" DESTINATION "${docdir}")
+file(COPY "${CPACK_TITLESCREEN_DEBIAN_DIR}/copyright" DESTINATION "${docdir}"
+     FILE_PERMISSIONS ${readable})
 gzip_to("${CPACK_TITLESCREEN_DEBIAN_DIR}/changelog" "${docdir}/changelog.gz")
 file(GLOB pages "${man6}/*.6")
 foreach(page IN LISTS pages)

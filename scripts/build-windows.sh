@@ -31,6 +31,10 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
   -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF)
 sdl=$out/sdl2
+# SDL writes its source files' names into the library (its error messages
+# name them): they are written relative to its folder, so that a build in
+# another folder makes the same library and the same program.
+sdl_options+=(-DCMAKE_C_FLAGS="-ffile-prefix-map=$sdl/=")
 stamp="$(cat "$toolchain") ${sdl_options[*]}"
 if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
   rm -rf "$sdl"

@@ -22,6 +22,8 @@ build=(
   "cmake cmd:cmake"
   "pkg-config cmd:pkg-config"
   "libsdl2-dev pc:sdl2|cmake:SDL2"
+  # The icons' PNGs are compressed with zlib.
+  "zlib1g-dev pc:zlib|cmake:ZLIB"
 )
 test=(
   "libgtest-dev pc:gtest|cmake:GTest"
@@ -49,6 +51,7 @@ test=(
   "g++-mingw-w64-x86-64-posix cmd:x86_64-w64-mingw32-g++-posix"
   "mingw-w64-x86-64-dev file:/usr/x86_64-w64-mingw32/include/windows.h"
   "binutils-mingw-w64-x86-64 cmd:x86_64-w64-mingw32-windres"
+  "libz-mingw-w64-dev file:/usr/x86_64-w64-mingw32/lib/libz.a"
   "googletest file:/usr/src/googletest/CMakeLists.txt"
   "wine cmd:wine"
   "wine64 file:/usr/lib/wine/wine64"

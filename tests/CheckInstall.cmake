@@ -32,8 +32,9 @@ set(expected
     ${DATAROOTDIR}/metainfo/${id}.metainfo.xml
     ${DATAROOTDIR}/man/man6/titlescreen.6
     ${DATAROOTDIR}/doc/titlescreen/LICENSE
-    ${DATAROOTDIR}/doc/titlescreen/NEWS.md)
-foreach(size 32 64 128 256)
+    ${DATAROOTDIR}/doc/titlescreen/NEWS.md
+    ${DATAROOTDIR}/doc/titlescreen/README.md)
+foreach(size 32 48 64 128 256)
   list(APPEND expected ${DATAROOTDIR}/icons/hicolor/${size}x${size}/apps/titlescreen.png)
 endforeach()
 foreach(f IN LISTS expected)
@@ -73,7 +74,7 @@ function(hex32 value out) # big-endian, as PNG writes it
   string(SUBSTRING "${hex}" ${start} 8 hex)
   set(${out} ${hex} PARENT_SCOPE)
 endfunction()
-foreach(size 32 64 128 256)
+foreach(size 32 48 64 128 256)
   file(READ "${root}/${DATAROOTDIR}/icons/hicolor/${size}x${size}/apps/titlescreen.png" png HEX LIMIT 24)
   hex32(${size} side)
   # The signature, IHDR's length and type, then the width and the height.

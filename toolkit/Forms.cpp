@@ -23,6 +23,7 @@ TForm::TForm(TApplication* Owner, const TFormDescription& description)
   std::int32_t w = description.ClientWidth, h = description.ClientHeight;
   backend::ClampClientSize(w, h);
   Client_.Resize(w, h);
+  Client_.RecordDamageInto(&Damage_);
   Canvas_.Brush.Color = Color;
   Canvas_.FillRect(Canvas_.ClipRect());
   Canvas_.Brush.Color = clWhite;
@@ -37,9 +38,9 @@ void TForm::SetCaption(const std::string& caption) {
   if (Window_) backend::SetCaption(Window_, caption);
 }
 
-std::int32_t TForm::Width() const { return Client_.Width() + FrameLeft_ + FrameRight_; }
+std::int32_t TForm::Width() const { return Client_.Width() + BorderLeft_ + BorderRight_; }
 
-std::int32_t TForm::Height() const { return Client_.Height() + FrameTop_ + FrameBottom_; }
+std::int32_t TForm::Height() const { return Client_.Height() + BorderTop_ + BorderBottom_; }
 
 void TForm::SetWidth(std::int32_t width) {
   const std::int32_t height = OuterSizeSet_ ? OuterHeight_ : Height();
@@ -61,29 +62,31 @@ void TForm::ApplyOuterSize() {
   // The client area keeps at least one pixel each way, and is no larger
   // than the window system makes one; the outer size then differs from the
   // one asked for.
-  std::int64_t w = std::int64_t{OuterWidth_} - FrameLeft_ - FrameRight_;
-  std::int64_t h = std::int64_t{OuterHeight_} - FrameTop_ - FrameBottom_;
+  std::int64_t w = std::int64_t{OuterWidth_} - BorderLeft_ - BorderRight_;
+  std::int64_t h = std::int64_t{OuterHeight_} - BorderTop_ - BorderBottom_;
   std::int32_t cw = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, INT32_MAX));
   std::int32_t ch = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 1, INT32_MAX));
   backend::ClampClientSize(cw, ch);
   if (cw == Client_.Width() && ch == Client_.Height()) return;
   Client_.Resize(cw, ch);
-  if (Window_) backend::SetClientSize(Window_, cw, ch);
+  if (Window_) {
+    backend::SetClientSize(Window_, cw, ch);
+    SendWhole_ = true;
+  }
 }
 
-void TForm::ApplyFrame(const backend::TBorders& frame) {
-  FrameLeft_ = frame.Left;
-  FrameTop_ = frame.Top;
-  FrameRight_ = frame.Right;
-  FrameBottom_ = frame.Bottom;
+void TForm::ApplyBorders(const backend::TBorders& borders) {
+  BorderLeft_ = borders.Left;
+  BorderTop_ = borders.Top;
+  BorderRight_ = borders.Right;
+  BorderBottom_ = borders.Bottom;
   if (OuterSizeSet_) ApplyOuterSize();
-  // The first show's centring, now by the outer frame.
-  if (Position == poScreenCenter && !Centred_) Centre();
-  Centred_ = true;
+  if (Position == poScreenCenter && !CentredByBorders_) Centre();
+  CentredByBorders_ = true;
 }
 
 void TForm::CentredPosition() {
-  // By the outer frame, each edge moved to 0 where it would be off the
+  // By the outer edge, each edge moved to 0 where it would be off the
   // screen's top or left.
   std::int32_t screenWidth = 0, screenHeight = 0;
   backend::ScreenSize(screenWidth, screenHeight);
@@ -93,29 +96,44 @@ void TForm::CentredPosition() {
 
 void TForm::Centre() {
   CentredPosition();
-  backend::SetClientPosition(Window_, Left_ + FrameLeft_, Top_ + FrameTop_);
+  backend::SetClientPosition(Window_, Left_ + BorderLeft_, Top_ + BorderTop_);
 }
 
 std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_) : 0; }
 
+namespace {
+
+backend::TWindowStyle StyleOf(TFormBorderStyle border, TBorderIcons icons) {
+  backend::TWindowStyle style;
+  style.Border = border != bsNone;
+  style.Resizable = border == bsSizeable;
+  style.SystemMenu = style.Border && (icons & biSystemMenu) != 0;
+  style.Minimize = style.SystemMenu && (icons & biMinimize) != 0;
+  style.Maximize = style.SystemMenu && style.Resizable && (icons & biMaximize) != 0;
+  return style;
+}
+
+}  // namespace
+
 void TForm::Show() {
-  if (Shown_) {
+  if (Window_) {
     if (!Visible_) {
       // Shown again after it was closed: mapped again and repainted.
-      backend::TBorders frame;
-      backend::ShowWindow(Window_, frame);
+      backend::TBorders borders;
+      backend::ShowWindow(Window_, borders);
       Visible_ = true;
+      SendWhole_ = true;
       Repaint();
     }
     return;
   }
-  backend::Start();
+  if (Owner_) Owner_->StartWindowSystem();
   // Made where it is to be shown: moving a window that a window manager
   // has mapped makes SDL wait to see the move happen.
   if (Position == poScreenCenter) CentredPosition();
-  Window_ = backend::CreateWindow(Caption_, Left_ + FrameLeft_, Top_ + FrameTop_, Client_.Width(),
-                                  Client_.Height());
-  Shown_ = true;
+  Window_ = backend::CreateWindow(Caption_, Left_ + BorderLeft_, Top_ + BorderTop_, Client_.Width(),
+                                  Client_.Height(), StyleOf(BorderStyle, BorderIcons));
+  SendWhole_ = true;
   try {
     TBitmap icon;
     icon.LoadFromResourceName("MAINICON");
@@ -123,31 +141,17 @@ void TForm::Show() {
   } catch (const Exception&) {
     // A program without an icon shows the window system's default one.
   }
-  // Where the frame is known before the window is seen (Windows), the
+  // Where the borders are known before the window is seen (Windows), the
   // window is first seen at its outer size and centred by it.
-  if (backend::TBorders known; backend::FrameBeforeShowing(Window_, known)) {
-    FrameLeft_ = known.Left;
-    FrameTop_ = known.Top;
-    FrameRight_ = known.Right;
-    FrameBottom_ = known.Bottom;
-    if (OuterSizeSet_) ApplyOuterSize();
-    if (Position == poScreenCenter) Centre();
+  if (backend::TBorders known; backend::BordersBeforeShowing(Window_, known)) {
+    ApplyBorders(known);
   }
-  // Shown at once; a frame that the window manager reports later comes as
-  // an event, and the outer size and the centring follow it then.
-  backend::TBorders frame;
-  backend::ShowWindow(Window_, frame);
+  // Shown at once; borders that the window manager reports later come as
+  // an event, and the outer size and the centring follow them then.
+  backend::TBorders borders;
+  backend::ShowWindow(Window_, borders);
   Visible_ = true;
-  const bool framed = frame.Left || frame.Top || frame.Right || frame.Bottom;
-  FrameLeft_ = frame.Left;
-  FrameTop_ = frame.Top;
-  FrameRight_ = frame.Right;
-  FrameBottom_ = frame.Bottom;
-  if (framed) {
-    if (OuterSizeSet_) ApplyOuterSize();
-    if (Position == poScreenCenter) Centre();
-  }
-  Centred_ = framed;
+  if (borders.Known()) ApplyBorders(borders);
   Repaint();
 }
 
@@ -192,10 +196,14 @@ void TForm::Dispatch(const backend::TEvent& event) {
       Close();
       break;
     case backend::TEventKind::Expose:
+      SendWhole_ = true;
       Repaint();
       break;
-    case backend::TEventKind::Frame:
-      ApplyFrame(event.Frame);
+    case backend::TEventKind::Invalidated:
+      SendWhole_ = true;
+      break;
+    case backend::TEventKind::Borders:
+      ApplyBorders(event.Borders);
       break;
     case backend::TEventKind::Quit:
       break;
@@ -218,15 +226,19 @@ void TForm::Repaint() {
 
 void TForm::PresentIfDrawn() {
   if (!Window_ || !Visible_) return;
-  const TRect& damage = Client_.Damage();
-  if (damage.Left >= damage.Right || damage.Top >= damage.Bottom) return;
+  if (!SendWhole_ && (Damage_.Left >= Damage_.Right || Damage_.Top >= Damage_.Bottom)) return;
   PresentClient();
 }
 
 void TForm::PresentClient() {
-  backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(),
-                   Client_.Damage());
-  Client_.ClearDamage();
+  const TRect whole = Rect(0, 0, Client_.Width(), Client_.Height());
+  const TRect r = SendWhole_ ? whole : Damage_;
+  // What the window shows may turn out new and empty: then all of it.
+  if (!backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(), r)) {
+    backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(), whole);
+  }
+  SendWhole_ = false;
+  Damage_ = TRect{};
 }
 
 TApplication::TApplication(const std::string& exeName) : Title_(TitleFromExeName(exeName)) {
@@ -238,11 +250,17 @@ TApplication::~TApplication() {
   for (auto it = Forms_.rbegin(); it != Forms_.rend(); ++it) (*it)->DoDestroy();
   while (!Forms_.empty()) Forms_.pop_back();
   MainForm_ = nullptr;
-  backend::Stop();
+  if (WindowSystemStarted_) backend::Stop();
   if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::StartWindowSystem() {
+  if (WindowSystemStarted_) return;
+  backend::Start();
+  WindowSystemStarted_ = true;
+}
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
   Forms_.push_back(std::move(form));
@@ -251,6 +269,7 @@ TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
+  StartWindowSystem();
   if (MainForm_) MainForm_->Show();
   while (!Terminated_) HandleMessage(true);
   // Messages queued before the close are still handled; no idle pass runs.

@@ -28,7 +28,12 @@ using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shi
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
+// bsNone: no border and no title bar; bsSingle: a fixed border, not
+// resizable; bsSizeable: a border the user resizes by.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
+// What the title bar offers: the window menu with Close, and the minimise
+// and maximise buttons (both only with the window menu; maximise only on a
+// sizeable border).
 using TBorderIcons = std::uint8_t;
 constexpr TBorderIcons biSystemMenu = 1;
 constexpr TBorderIcons biMinimize = 2;
@@ -36,6 +41,8 @@ constexpr TBorderIcons biMaximize = 4;
 enum TPosition { poDesigned, poScreenCenter };
 
 // The fixed settings of a form class, applied when a form is constructed.
+// The defaults are those of a new form of the classic toolkit: sizeable,
+// with every border icon, placed where designed.
 struct TFormDescription {
   std::string Caption;
   TFormBorderStyle BorderStyle = bsSizeable;
@@ -62,6 +69,7 @@ class TForm : public TObject {
 
   const std::string& Caption() const { return Caption_; }
   void SetCaption(const std::string& caption);
+  // Read when the window is made, on the first Show.
   TFormBorderStyle BorderStyle = bsSizeable;
   TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
   TPosition Position = poDesigned;
@@ -74,7 +82,7 @@ class TForm : public TObject {
   TNotifyEvent OnDestroy;
   TKeyEvent OnKeyDown;
 
-  // Outer size: client area plus the frame the window manager draws. The
+  // Outer size: client area plus the borders the window manager draws. The
   // client area is no larger than the window system makes one.
   std::int32_t Width() const;
   std::int32_t Height() const;
@@ -82,7 +90,7 @@ class TForm : public TObject {
   void SetHeight(std::int32_t height);
   std::int32_t ClientWidth() const { return Client_.Width(); }
   std::int32_t ClientHeight() const { return Client_.Height(); }
-  // Screen position of the outer frame.
+  // Screen position of the outer edge.
   std::int32_t Left() const { return Left_; }
   std::int32_t Top() const { return Top_; }
 
@@ -107,31 +115,39 @@ class TForm : public TObject {
 
  private:
   void ApplyOuterSize();
-  void ApplyFrame(const backend::TBorders& frame);
-  // Left and top of the outer frame centred on the screen, at least 0.
+  // The window manager's borders have become known (before showing, on
+  // showing or later): the outer size set and the first centring follow.
+  void ApplyBorders(const backend::TBorders& borders);
+  // Left and top of the outer edge centred on the screen, at least 0.
   void CentredPosition();
   // Moves the window there.
   void Centre();
+  // Sends the damage to the screen, or the whole client area where the
+  // window lost what it showed: the one place that decides what is sent.
   void PresentClient();
 
   TApplication* Owner_;
   std::string Caption_;
   TSurface Client_;
   TCanvas Canvas_{Client_};
+  // What changed on the client area since the last present.
+  TRect Damage_;
+  // The window lost what it showed (new, exposed, restored, resized): the
+  // next present sends the whole client area.
+  bool SendWhole_ = true;
   backend::TWindow* Window_ = nullptr;
   bool Visible_ = false;
-  bool Shown_ = false;
-  // Centred by its frame on the first show; until the frame is known, by
-  // its client area.
-  bool Centred_ = false;
+  // Centred by its outer edge on the first show, once the borders are
+  // known; until then by its client area.
+  bool CentredByBorders_ = false;
   // The outer size once it has been set; until then the form keeps its
-  // client size and the outer size follows from the frame.
+  // client size and the outer size follows from the borders.
   bool OuterSizeSet_ = false;
   std::int32_t OuterWidth_ = 0;
   std::int32_t OuterHeight_ = 0;
   std::int32_t Left_ = 0;
   std::int32_t Top_ = 0;
-  std::int32_t FrameLeft_ = 0, FrameTop_ = 0, FrameRight_ = 0, FrameBottom_ = 0;
+  std::int32_t BorderLeft_ = 0, BorderTop_ = 0, BorderRight_ = 0, BorderBottom_ = 0;
 };
 
 class TApplication : public TObject {
@@ -143,6 +159,9 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   void Initialize();
+  // Starts the window system, once, before the first window is made; the
+  // destructor stops it after the last form is gone.
+  void StartWindowSystem();
 
   // Makes a form of class T owned by this application. reference is set
   // once the form object exists and before its create handler runs. The
@@ -196,6 +215,7 @@ class TApplication : public TObject {
   std::string Title_;
   std::vector<std::unique_ptr<TForm>> Forms_;
   TForm* MainForm_ = nullptr;
+  bool WindowSystemStarted_ = false;
   bool Terminated_ = false;
   bool IdleStopped_ = false;
   // The last idle pass asked for another at once.

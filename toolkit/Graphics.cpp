@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Backend.h"
 #include "BmpCodec.h"
 #include "BmpFile.h"
 #include "Errors.h"
@@ -216,6 +217,8 @@ TRect Union(const TRect& a, const TRect& b) {
               std::max(a.Bottom, b.Bottom));
 }
 
+std::uint64_t NewVersion() { return ++gLastVersion; }
+
 }  // namespace
 
 TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t x1,
@@ -226,16 +229,16 @@ TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t 
 }
 
 void TSurface::Record(const TRect& r) {
-  Version_ = ++gLastVersion;
+  Version_ = NewVersion();
   Changed_ = Union(Changed_, r);
-  Damage_ = Union(Damage_, r);
+  if (Damage_) *Damage_ = Union(*Damage_, r);
 }
 
-void TSurface::RecordAll() {
-  Version_ = ++gLastVersion;
-  CopyOf_ = 0;
-  Changed_ = Rect(0, 0, Width_, Height_);
-  Damage_ = Changed_;
+void TSurface::Renew() {
+  Version_ = NewVersion();
+  Base_ = Version_;
+  Changed_ = TRect{};
+  if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
 }
 
 void TSurface::Resize(std::int32_t width, std::int32_t height) {
@@ -257,7 +260,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
   Pixels_.swap(pixels);
   Width_ = width;
   Height_ = height;
-  RecordAll();
+  Renew();
 }
 
 void TSurface::Take(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels) {
@@ -266,37 +269,48 @@ void TSurface::Take(std::int32_t width, std::int32_t height, std::vector<TColor>
   Pixels_ = std::move(pixels);
   Width_ = width;
   Height_ = height;
-  RecordAll();
+  Renew();
+}
+
+void TSurface::Rebase() const {
+  if (IsEmpty(Changed_)) return;
+  Base_ = Version_;
+  Changed_ = TRect{};
 }
 
 void TSurface::CopyFrom(const TSurface& from) {
-  if (&from == this) return;
-  if (CopyOf_ != 0 && CopyOf_ == from.Version_ && Width_ == from.Width_ &&
-      Height_ == from.Height_) {
-    // Still a copy of this very source outside what changed here since.
-    const TRect& c = Changed_;
+  if (&from == this || from.Version_ == Version_) return;
+  from.Rebase();
+  if (Base_ != 0 && Base_ == from.Base_ && Width_ == from.Width_ && Height_ == from.Height_) {
+    // Both differ from one content only where either changed.
+    const TRect c = Union(Changed_, from.Changed_);
     const std::size_t n = static_cast<std::size_t>(std::max(c.Right - c.Left, 0));
     for (std::int32_t y = c.Top; y < c.Bottom && n > 0; ++y) {
       std::memcpy(Pixels_.data() + static_cast<std::size_t>(y) * Width_ + c.Left,
                   from.Row(y) + c.Left, n * sizeof(TColor));
     }
-    Damage_ = Union(Damage_, c);
+    if (Damage_) *Damage_ = Union(*Damage_, c);
   } else {
     Width_ = from.Width_;
     Height_ = from.Height_;
     Pixels_ = from.Pixels_;  // reuses this surface's storage when it fits
-    Damage_ = Rect(0, 0, Width_, Height_);
+    if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
   }
   Version_ = from.Version_;
-  CopyOf_ = from.Version_;
-  Changed_ = TRect{};
+  Base_ = from.Base_;
+  Changed_ = from.Changed_;
+}
+
+TColor ColorToRGB(TColor c) {
+  if ((c & 0xFF000000u) != clSystemColor || c == clInvalid) return c;
+  return backend::SystemColor(static_cast<int>(c & kRgbMask)) & kRgbMask;
 }
 
 void TCanvas::FillRect(const TRect& r) {
   const TSpan s = ClipToSurface(r.Left, r.Top, static_cast<std::int64_t>(r.Right) - r.Left,
                                 static_cast<std::int64_t>(r.Bottom) - r.Top, Surface_);
   if (s.Empty()) return;
-  const TColor c = Brush.Color & kRgbMask;
+  const TColor c = ColorToRGB(Brush.Color) & kRgbMask;
   const TSurface::TRows rows = Surface_.Change(s.X0, s.Y0, s.X1, s.Y1);
   for (std::int32_t y = s.Y0; y < s.Y1; ++y) {
     TColor* row = rows.Row(y);
@@ -305,7 +319,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
-  const TColor c = Pen.Color & kRgbMask;
+  const TColor c = ColorToRGB(Pen.Color) & kRgbMask;
   // Every segment stays within the box around the points.
   std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
   if (count >= 2) {
@@ -333,7 +347,7 @@ TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
   if (x < 0 || y < 0 || x >= Surface_.Width() || y >= Surface_.Height()) return;
-  Surface_.Change(x, y, x + 1, y + 1).Row(y)[x] = color & kRgbMask;
+  Surface_.Change(x, y, x + 1, y + 1).Row(y)[x] = ColorToRGB(color) & kRgbMask;
 }
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* picture) {
@@ -367,6 +381,21 @@ std::int64_t FirstTargetOf(std::int64_t from, std::int64_t source, std::int64_t 
 
 }  // namespace
 
+struct TCanvas::TStretchMemory {
+  std::uint64_t TargetVersion = 0;  // the target's pixels right after it
+  std::uint64_t SourceVersion = 0, SourceBase = 0;
+  TRect SourceChanged;
+  std::int32_t SourceWidth = 0, SourceHeight = 0;
+  TRect Target;
+  bool Keyed = false;
+  TColor Key = 0;
+};
+
+TCanvas::TCanvas(TSurface& surface)
+    : Surface_(surface), Stretched_(std::make_unique<TStretchMemory>()) {}
+
+TCanvas::~TCanvas() = default;
+
 void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   if (!picture || picture->Empty()) return;
   if (&picture->Canvas()->Surface() == &Surface_) {
@@ -384,41 +413,28 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   const bool keyed = picture->Transparent();
   const TColor key = picture->TransparentColor() & kRgbMask;
 
-  // Where this surface still holds the last stretch into the same rectangle
-  // and the picture differs from what was drawn then only inside some area,
-  // only the target cells taken from that area are drawn again.
+  // Where the target still holds this canvas's last stretch into the same
+  // rectangle, only the target cells taken from where the picture may
+  // differ from the one drawn then are drawn again.
   TSpan todo = s;
-  TSurface::TStretchMemory& last = Surface_.Stretched;
+  TStretchMemory& last = *Stretched_;
   if (last.TargetVersion == Surface_.Version() && last.Target == r &&
       last.SourceWidth == from.Width() && last.SourceHeight == from.Height() &&
-      last.Keyed == keyed && (!keyed || last.Key == key)) {
-    bool known = true;
-    TRect area;
-    if (last.SourceVersion == from.Version()) {
-      area = TRect{};
-    } else if (last.SourceCopyOf != 0 && last.SourceCopyOf == from.CopyOf()) {
-      // Both are copies of one picture, each changed only in its own part.
-      area = Union(last.SourceChanged, from.Changed());
-    } else if (last.SourceVersion == from.CopyOf()) {
-      area = from.Changed();
-    } else if (last.SourceCopyOf != 0 && last.SourceCopyOf == from.Version()) {
-      area = last.SourceChanged;
+      last.Keyed == keyed && (!keyed || last.Key == key) &&
+      (last.SourceVersion == from.Version() || last.SourceBase == from.Base())) {
+    const TRect area =
+        last.SourceVersion == from.Version() ? TRect{} : Union(last.SourceChanged, from.Changed());
+    if (IsEmpty(area)) {
+      todo = TSpan{s.X0, s.Y0, s.X0, s.Y0};
     } else {
-      known = false;
-    }
-    if (known) {
-      if (IsEmpty(area)) {
-        todo = TSpan{s.X0, s.Y0, s.X0, s.Y0};
-      } else {
-        const std::int64_t x0 = r.Left + FirstTargetOf(area.Left, from.Width(), dw);
-        const std::int64_t x1 = r.Left + FirstTargetOf(area.Right, from.Width(), dw);
-        const std::int64_t y0 = r.Top + FirstTargetOf(area.Top, from.Height(), dh);
-        const std::int64_t y1 = r.Top + FirstTargetOf(area.Bottom, from.Height(), dh);
-        todo = TSpan{static_cast<std::int32_t>(std::clamp<std::int64_t>(x0, s.X0, s.X1)),
-                     static_cast<std::int32_t>(std::clamp<std::int64_t>(y0, s.Y0, s.Y1)),
-                     static_cast<std::int32_t>(std::clamp<std::int64_t>(x1, s.X0, s.X1)),
-                     static_cast<std::int32_t>(std::clamp<std::int64_t>(y1, s.Y0, s.Y1))};
-      }
+      const std::int64_t x0 = r.Left + FirstTargetOf(area.Left, from.Width(), dw);
+      const std::int64_t x1 = r.Left + FirstTargetOf(area.Right, from.Width(), dw);
+      const std::int64_t y0 = r.Top + FirstTargetOf(area.Top, from.Height(), dh);
+      const std::int64_t y1 = r.Top + FirstTargetOf(area.Bottom, from.Height(), dh);
+      todo = TSpan{static_cast<std::int32_t>(std::clamp<std::int64_t>(x0, s.X0, s.X1)),
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(y0, s.Y0, s.Y1)),
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(x1, s.X0, s.X1)),
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(y1, s.Y0, s.Y1))};
     }
   }
 
@@ -460,7 +476,7 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
   }
   last.TargetVersion = Surface_.Version();
   last.SourceVersion = from.Version();
-  last.SourceCopyOf = from.CopyOf();
+  last.SourceBase = from.Base();
   last.SourceChanged = from.Changed();
   last.SourceWidth = from.Width();
   last.SourceHeight = from.Height();

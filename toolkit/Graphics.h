@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,22 @@
 
 // A block of pixels, top row first. A canvas draws on one; pictures and
 // windows own theirs. Pixels are read through Row and Pixels and written
-// only through Change, which records what was written: the copy-back of
-// TBitmap::Assign, the stretch that redraws only what changed and a
-// window's present, which sends only what changed, all rely on the record.
+// only through Change, which records what was written.
+//
+// The records, each reset only where said:
+//   Version  names the pixels: two surfaces of the same Version hold the
+//            same pixels. Every change takes a new one; a copy takes its
+//            source's.
+//   Base     names the pixels this surface is measured against, and
+//            Changed bounds where its pixels may differ from them. A resize
+//            or a load takes a new Base and empties Changed; being copied
+//            from makes a surface's own pixels its Base (emptying Changed),
+//            and the copy takes both. So two surfaces of one Base differ at
+//            most inside the union of their Changed: what copying one onto
+//            the other again and stretching one where the other was
+//            stretched before redraw, and no more.
+// A window's client surface also adds every change to the damage its form
+// keeps (RecordDamageInto): what the next present sends.
 class TSurface {
  public:
   // Rows of a rectangle that has been recorded as changed.
@@ -33,6 +47,10 @@ class TSurface {
     std::int32_t Width_, Y0_, Y1_;
   };
 
+  TSurface() = default;
+  TSurface(const TSurface&) = delete;
+  TSurface& operator=(const TSurface&) = delete;
+
   std::int32_t Width() const { return Width_; }
   std::int32_t Height() const { return Height_; }
   const std::vector<TColor>& Pixels() const { return Pixels_; }
@@ -50,47 +68,36 @@ class TSurface {
   void Resize(std::int32_t width, std::int32_t height);
   // Takes width x height pixels, top row first, as the whole new content.
   void Take(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels);
-  // Becomes a copy of source; copying again from a source that has not
-  // changed since copies only what changed here.
+  // Becomes a copy of source, copying only where the two may differ.
   void CopyFrom(const TSurface& source);
 
-  // Two surfaces of the same Version hold the same pixels; every change
-  // takes a new one. CopyOf is the Version this surface was last copied
-  // from (0: none), and Changed bounds what has changed since.
   std::uint64_t Version() const { return Version_; }
-  std::uint64_t CopyOf() const { return CopyOf_; }
+  std::uint64_t Base() const { return Base_; }
   const TRect& Changed() const { return Changed_; }
 
-  // What changed since the last ClearDamage: what a window has to send
-  // to the screen. Empty when nothing did.
-  const TRect& Damage() const { return Damage_; }
-  void ClearDamage() { Damage_ = TRect{}; }
-
-  // What the last stretched drawing onto this surface drew, so that the
-  // next one from the same picture redraws only what changed in it.
-  struct TStretchMemory {
-    std::uint64_t TargetVersion = 0;  // 0: nothing to build on
-    std::uint64_t SourceVersion = 0, SourceCopyOf = 0;
-    TRect SourceChanged;
-    std::int32_t SourceWidth = 0, SourceHeight = 0;
-    TRect Target;
-    bool Keyed = false;
-    TColor Key = 0;
-  };
-  TStretchMemory Stretched;
+  // From now on every change (a resize: the whole surface) is also added to
+  // *damage; nullptr stops it. The owner of damage resets it.
+  void RecordDamageInto(TRect* damage) { Damage_ = damage; }
 
  private:
   void Record(const TRect& r);
-  void RecordAll();
+  void Renew();
+  // Makes the pixels as they are the Base; they stay the same.
+  void Rebase() const;
 
   std::int32_t Width_ = 0;
   std::int32_t Height_ = 0;
   std::vector<TColor> Pixels_;
   std::uint64_t Version_ = 0;
-  std::uint64_t CopyOf_ = 0;
-  TRect Changed_;
-  TRect Damage_;
+  // Records, not pixels: a surface being copied from rebases itself.
+  mutable std::uint64_t Base_ = 0;
+  mutable TRect Changed_;
+  TRect* Damage_ = nullptr;
 };
+
+// The colour to draw for c: a system colour as the system has it now, any
+// other as it is.
+TColor ColorToRGB(TColor c);
 
 struct TPen {
   TColor Color = clBlack;  // always solid and one pixel wide
@@ -108,7 +115,8 @@ using HDC = TCanvas*;
 
 class TCanvas {
  public:
-  explicit TCanvas(TSurface& surface) : Surface_(surface) {}
+  explicit TCanvas(TSurface& surface);
+  ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
@@ -145,7 +153,12 @@ class TCanvas {
   const TSurface& Surface() const { return Surface_; }
 
  private:
+  // What this canvas's last stretched drawing drew, so that the next one
+  // of the same picture into the same rectangle redraws only what differs.
+  struct TStretchMemory;
+
   TSurface& Surface_;
+  std::unique_ptr<TStretchMemory> Stretched_;
 };
 
 // Raster operations of BitBlt.
@@ -203,12 +216,15 @@ class TBitmap {
 
   TCanvas* Canvas() { return &Canvas_; }
   const TCanvas* Canvas() const { return &Canvas_; }
-  // The row may be written: it counts as changed.
-  TColor* ScanLine(std::int32_t y) {
+  // Row y to read; reading records nothing.
+  const TColor* ScanLine(std::int32_t y) const { return Surface_.Row(y); }
+  // Row y to write: it counts as changed.
+  TColor* WritableScanLine(std::int32_t y) {
     assert(y >= 0 && y < Surface_.Height() && "row outside the picture");
     return Surface_.Change(0, y, Surface_.Width(), y + 1).Row(y);
   }
-  const TColor* ScanLine(std::int32_t y) const { return Surface_.Row(y); }
+  // Rows of r (inside the picture) to write: r counts as changed.
+  TSurface::TRows ChangeRows(const TRect& r) { return Surface_.Change(r); }
 
   // Pictures alive in the process, for leak checks.
   static long LiveCount();

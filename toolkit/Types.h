@@ -12,8 +12,12 @@ constexpr TColor clBlack = 0x000000;
 constexpr TColor clRed = 0x0000FF;
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clWhite = 0xFFFFFF;
-// The button-face grey of the stand-in desktop: (212, 208, 200).
-constexpr TColor clBtnFace = 0xC8D0D4;
+// System colours: the top byte set and the system's colour index below it;
+// ColorToRGB gives the colour the system has for it, when it is drawn.
+constexpr TColor clSystemColor = 0xFF000000;
+// The system's button face: on Windows the system's own, elsewhere the
+// stand-in desktop's grey (212, 208, 200).
+constexpr TColor clBtnFace = clSystemColor | 15;
 // What a pixel read outside a surface answers; never a real colour.
 constexpr TColor clInvalid = 0xFFFFFFFF;
 
@@ -60,10 +64,19 @@ constexpr WORD VK_CONTROL = 17;
 constexpr WORD VK_MENU = 18;
 constexpr WORD VK_ESCAPE = 27;
 constexpr WORD VK_SPACE = 32;
+constexpr WORD VK_PRIOR = 33;  // Page Up
+constexpr WORD VK_NEXT = 34;   // Page Down
+constexpr WORD VK_END = 35;
+constexpr WORD VK_HOME = 36;
 constexpr WORD VK_LEFT = 37;
 constexpr WORD VK_UP = 38;
 constexpr WORD VK_RIGHT = 39;
 constexpr WORD VK_DOWN = 40;
+constexpr WORD VK_INSERT = 45;
+constexpr WORD VK_DELETE = 46;
+// The keypad's digits and point, with NumLock on.
+constexpr WORD VK_NUMPAD0 = 0x60;
+constexpr WORD VK_DECIMAL = 0x6E;
 
 // Modifier state of a key event, as bits.
 using TShiftState = std::uint8_t;

@@ -1,23 +1,34 @@
-// makeicon ICON.txt OUTPUT.dib [SCALE OUTPUT.png | ico OUTPUT.ico]...
-// Turns the icon's text drawing into the program's "MAINICON" resource, a
-// packed bitmap of 32 x 32 pixels at 4 bits per pixel with a 16-colour table,
-// into RGBA PNGs for the desktop's icon theme: each of (32 * SCALE)
-// pixels square, every pixel of the drawing an exact SCALE x SCALE square,
-// and into a Windows icon file of the same 4-bit picture for the Windows
-// program's own resources.
+// makeicon ICON.txt (dib OUTPUT.dib | SIZE OUTPUT.png | ico OUTPUT.ico)...
+// Turns the icon's text drawing into:
+// - dib: the program's "MAINICON" resource, a packed bitmap of the drawing
+//   itself, 32 x 32 pixels at 4 bits per pixel with its 16-colour table;
+// - SIZE: an RGBA PNG of SIZE x SIZE pixels for the desktop's icon theme;
+// - ico: the Windows program's icon file, the drawing at 16, 24, 32, 48 and
+//   256 pixels in true colour with transparency, the largest as a PNG.
+//
+// Every picture of another size than 32 is the drawing resampled by area:
+// each of its pixels takes the drawing's colours under it, each weighted by
+// how much of the pixel it covers (see Resample). Where the size is a whole
+// multiple of 32 that is an exact enlargement, every pixel of the drawing an
+// N x N square; at 16, 24 and 48 the pixels that straddle two of the
+// drawing's pixels are their mean.
 //
 // The text gives sixteen lines "colour INDEX CHAR RRGGBB", then a line
 // "picture" and 32 rows of 32 characters. Lines that are empty or start with
 // ';' are comments; a ';' after a colour line starts a comment too. Index 0 is
 // the transparent colour: the PNG makes it fully transparent, and the program
 // treats that entry (black) as see-through when it sets the window icon.
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PackedDib.h"
@@ -97,13 +108,56 @@ bool ReadIcon(const std::string& path, TIcon& icon) {
   return true;
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+struct TRgba {
+  std::uint8_t R = 0;
+  std::uint8_t G = 0;
+  std::uint8_t B = 0;
+  std::uint8_t A = 0;
+};
+
+// The drawing at size x size pixels, top row first. Target pixel (tx, ty)
+// covers [tx * 32, tx * 32 + 32) in units where source pixel (sx, sy) covers
+// [sx * size, sx * size + size), each way: the overlaps are whole numbers. Its
+// opacity is the opaque share of its area; its colour is the mean of the
+// opaque colours under it, weighted by area. The transparent colour adds
+// nothing to the colour, so edges do not darken.
+std::vector<TRgba> Resample(const TIcon& icon, int size) {
+  std::vector<TRgba> out(static_cast<std::size_t>(size) * size);
+  auto overlap = [size](int t, int s) {
+    const int lo = std::max(t * kSize, s * size);
+    const int hi = std::min((t + 1) * kSize, (s + 1) * size);
+    return std::max(0, hi - lo);
+  };
+  for (int ty = 0; ty < size; ++ty) {
+    const int sy0 = ty * kSize / size;
+    const int sy1 = std::min(kSize - 1, ((ty + 1) * kSize - 1) / size);
+    for (int tx = 0; tx < size; ++tx) {
+      const int sx0 = tx * kSize / size;
+      const int sx1 = std::min(kSize - 1, ((tx + 1) * kSize - 1) / size);
+      std::uint64_t area = 0, r = 0, g = 0, b = 0;
+      for (int sy = sy0; sy <= sy1; ++sy) {
+        for (int sx = sx0; sx <= sx1; ++sx) {
+          const std::uint8_t index = icon.Indices[static_cast<std::size_t>(sy) * kSize + sx];
+          if (index == 0) continue;
+          const std::uint64_t w = static_cast<std::uint64_t>(overlap(tx, sx)) * overlap(ty, sy);
+          const TRgb& c = icon.Palette[index];
+          area += w;
+          r += w * c.R;
+          g += w * c.G;
+          b += w * c.B;
+        }
+      }
+      TRgba& p = out[static_cast<std::size_t>(ty) * size + tx];
+      if (area == 0) continue;
+      // Rounded to the nearest; the whole pixel is kSize * kSize units.
+      const std::uint64_t whole = static_cast<std::uint64_t>(kSize) * kSize;
+      p.R = static_cast<std::uint8_t>((2 * r + area) / (2 * area));
+      p.G = static_cast<std::uint8_t>((2 * g + area) / (2 * area));
+      p.B = static_cast<std::uint8_t>((2 * b + area) / (2 * area));
+      p.A = static_cast<std::uint8_t>((2 * 255 * area + whole) / (2 * whole));
+    }
   }
-  return ~crc;
+  return out;
 }
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -116,124 +170,175 @@ void PutChunk(std::vector<std::uint8_t>& png, const char* type,
   const std::size_t start = png.size();
   png.insert(png.end(), type, type + 4);
   png.insert(png.end(), data.begin(), data.end());
-  PutBe32(png, Crc32(png.data() + start, png.size() - start));
+  const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+  PutBe32(png, static_cast<std::uint32_t>(crc));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks.
-std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw) {
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::size_t pos = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(raw.size() - pos, 65535);
-    const bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-             raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    pos += n;
-  } while (pos < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (const std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+// zlib at its strongest setting; its output depends only on the input and
+// zlib's version, so the build makes the same bytes every time.
+bool Deflate(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& z) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  z.resize(size);
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    return false;
   }
-  PutBe32(z, (b << 16) | a);
-  return z;
+  z.resize(size);
+  return true;
 }
 
-std::vector<std::uint8_t> EncodePng(const TIcon& icon, int scale) {
-  const int size = kSize * scale;
+// Each row is filtered as PNG's encoders usually choose: of "None", "Sub"
+// (the difference to the pixel on the left) and "Up" (to the pixel above),
+// the one whose bytes, read as signed, add up to the least. Runs of one
+// colour and repeated rows become runs of zeros.
+bool EncodePng(const TIcon& icon, int size, std::vector<std::uint8_t>& png) {
+  const std::vector<TRgba> pixels = Resample(icon, size);
+  const std::size_t rowBytes = static_cast<std::size_t>(size) * 4;
+  std::vector<std::uint8_t> rows;
+  rows.reserve(rowBytes * size);
+  for (const TRgba& p : pixels) rows.insert(rows.end(), {p.R, p.G, p.B, p.A});
   std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(size) * (size * 4 + 1));
+  raw.reserve((rowBytes + 1) * size);
+  std::vector<std::uint8_t> candidate(rowBytes), best(rowBytes);
   for (int y = 0; y < size; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int x = 0; x < size; ++x) {
-      const std::uint8_t index =
-          icon.Indices[static_cast<std::size_t>(y / scale) * kSize + x / scale];
-      const TRgb& c = icon.Palette[index];
-      raw.insert(raw.end(), {c.R, c.G, c.B, static_cast<std::uint8_t>(index == 0 ? 0 : 255)});
+    const std::uint8_t* row = rows.data() + rowBytes * y;
+    const std::uint8_t* above = y > 0 ? row - rowBytes : nullptr;
+    std::uint8_t bestFilter = 0;
+    long bestCost = -1;
+    for (std::uint8_t filter = 0; filter <= 2; ++filter) {
+      long cost = 0;
+      for (std::size_t i = 0; i < rowBytes; ++i) {
+        std::uint8_t prior = 0;
+        if (filter == 1 && i >= 4) prior = row[i - 4];
+        if (filter == 2 && above) prior = above[i];
+        candidate[i] = static_cast<std::uint8_t>(row[i] - prior);
+        cost += std::abs(static_cast<int>(static_cast<std::int8_t>(candidate[i])));
+      }
+      if (bestCost < 0 || cost < bestCost) {
+        bestCost = cost;
+        bestFilter = filter;
+        best.swap(candidate);
+      }
     }
+    raw.push_back(bestFilter);
+    raw.insert(raw.end(), best.begin(), best.end());
   }
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> z;
+  if (!Deflate(raw, z)) return false;
+  png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   PutBe32(header, static_cast<std::uint32_t>(size));
   PutBe32(header, static_cast<std::uint32_t>(size));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no interlace
   PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", ZlibStored(raw));
+  PutChunk(png, "IDAT", z);
   PutChunk(png, "IEND", {});
-  return png;
+  return true;
 }
 
-// One 32 x 32 image at 4 bits per pixel: the packed bitmap with its height
-// doubled, as icons count it, and the transparency mask (1 for index 0)
-// after the colour pixels.
-std::vector<std::uint8_t> EncodeIco(const TIcon& icon) {
-  std::vector<std::uint8_t> image = packeddib::Encode(kSize, kSize, 4, icon.Palette, icon.Indices);
-  constexpr std::uint32_t kMaskRowBytes = ((kSize + 31) / 32) * 4;
-  constexpr std::uint32_t kColourBytes = ((kSize * 4 + 31) / 32) * 4 * kSize;
-  std::vector<std::uint8_t> patch;
-  packeddib::Put32(patch, 2 * kSize);
-  packeddib::Put32(patch, kColourBytes + kMaskRowBytes * kSize);
-  std::copy(patch.begin(), patch.begin() + 4, image.begin() + 8);  // height
-  std::copy(patch.begin() + 4, patch.end(), image.begin() + 20);   // image size
-  for (int y = kSize - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(kMaskRowBytes, 0);
-    for (int x = 0; x < kSize; ++x) {
-      if (icon.Indices[static_cast<std::size_t>(y) * kSize + x] == 0) {
+// One image of an icon file in the form Windows reads below 256 pixels: a
+// 32-bit info header with the height doubled, as icons count it, the BGRA
+// rows bottom row first, then the transparency mask (1 where nothing is
+// drawn), which true-colour images carry for older readers.
+std::vector<std::uint8_t> EncodeIcoBitmap(const TIcon& icon, int size) {
+  const std::vector<TRgba> pixels = Resample(icon, size);
+  const std::uint32_t maskRowBytes = ((static_cast<std::uint32_t>(size) + 31) / 32) * 4;
+  const std::uint32_t colourBytes = static_cast<std::uint32_t>(size) * size * 4;
+  std::vector<std::uint8_t> image;
+  packeddib::Put32(image, 40);
+  packeddib::Put32(image, static_cast<std::uint32_t>(size));
+  packeddib::Put32(image, static_cast<std::uint32_t>(2 * size));
+  packeddib::Put16(image, 1);   // planes
+  packeddib::Put16(image, 32);  // bits per pixel
+  packeddib::Put32(image, 0);   // BI_RGB
+  packeddib::Put32(image, colourBytes + maskRowBytes * static_cast<std::uint32_t>(size));
+  for (int i = 0; i < 4; ++i) packeddib::Put32(image, 0);
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) {
+      const TRgba& p = pixels[static_cast<std::size_t>(y) * size + x];
+      image.insert(image.end(), {p.B, p.G, p.R, p.A});
+    }
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(maskRowBytes, 0);
+    for (int x = 0; x < size; ++x) {
+      if (pixels[static_cast<std::size_t>(y) * size + x].A == 0) {
         row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
       }
     }
     image.insert(image.end(), row.begin(), row.end());
   }
-  std::vector<std::uint8_t> ico;
+  return image;
+}
+
+// The icon file: its directory, then the images, smallest first.
+bool EncodeIco(const TIcon& icon, std::vector<std::uint8_t>& ico) {
+  constexpr int kIcoSizes[] = {16, 24, 32, 48, 256};
+  constexpr std::uint32_t kCount = sizeof kIcoSizes / sizeof kIcoSizes[0];
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const int size : kIcoSizes) {
+    std::vector<std::uint8_t> image;
+    if (size == 256) {
+      if (!EncodePng(icon, size, image)) return false;
+    } else {
+      image = EncodeIcoBitmap(icon, size);
+    }
+    images.push_back(std::move(image));
+  }
+  ico.clear();
   packeddib::Put16(ico, 0);  // reserved
   packeddib::Put16(ico, 1);  // an icon
-  packeddib::Put16(ico, 1);  // one image
-  ico.insert(ico.end(), {kSize, kSize, kColours, 0});
-  packeddib::Put16(ico, 1);  // planes
-  packeddib::Put16(ico, 4);  // bits per pixel
-  packeddib::Put32(ico, static_cast<std::uint32_t>(image.size()));
-  packeddib::Put32(ico, static_cast<std::uint32_t>(ico.size() + 4));
-  ico.insert(ico.end(), image.begin(), image.end());
-  return ico;
+  packeddib::Put16(ico, kCount);
+  std::uint32_t offset = 6 + 16 * kCount;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const int size = kIcoSizes[i];
+    const auto side = static_cast<std::uint8_t>(size == 256 ? 0 : size);  // 0 means 256
+    ico.insert(ico.end(), {side, side, 0, 0});                            // no colour table
+    packeddib::Put16(ico, 1);                                             // planes
+    packeddib::Put16(ico, 32);                                            // bits per pixel
+    packeddib::Put32(ico, static_cast<std::uint32_t>(images[i].size()));
+    packeddib::Put32(ico, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr,
-                 "usage: makeicon ICON.txt OUTPUT.dib [SCALE OUTPUT.png | ico OUTPUT.ico]...\n");
+  if (argc < 4 || argc % 2 == 1) {
+    std::fprintf(
+        stderr,
+        "usage: makeicon ICON.txt (dib OUTPUT.dib | SIZE OUTPUT.png | ico OUTPUT.ico)...\n");
     return 2;
   }
   TIcon icon;
   if (!ReadIcon(argv[1], icon)) return 1;
-  if (!packeddib::WriteFile(argv[2],
-                            packeddib::Encode(kSize, kSize, 4, icon.Palette, icon.Indices))) {
-    std::fprintf(stderr, "makeicon: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  for (int i = 3; i + 1 < argc; i += 2) {
-    const std::string scale = argv[i];
-    if (scale == "ico") {
-      if (!packeddib::WriteFile(argv[i + 1], EncodeIco(icon))) {
-        std::fprintf(stderr, "makeicon: cannot write %s\n", argv[i + 1]);
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string kind = argv[i];
+    std::vector<std::uint8_t> bytes;
+    if (kind == "dib") {
+      bytes = packeddib::Encode(kSize, kSize, 4, icon.Palette, icon.Indices);
+    } else if (kind == "ico") {
+      if (!EncodeIco(icon, bytes)) {
+        std::fprintf(stderr, "makeicon: cannot compress %s\n", argv[i + 1]);
         return 1;
       }
-      continue;
+    } else {
+      // Up to 2048: more than any theme asks for.
+      if (kind.empty() || kind.size() > 4 ||
+          kind.find_first_not_of("0123456789") != std::string::npos || std::stoi(kind) < 1 ||
+          std::stoi(kind) > 2048) {
+        std::fprintf(stderr, "makeicon: dib, ico or a size in pixels from 1 to 2048, not %s\n",
+                     argv[i]);
+        return 2;
+      }
+      if (!EncodePng(icon, std::stoi(kind), bytes)) {
+        std::fprintf(stderr, "makeicon: cannot compress %s\n", argv[i + 1]);
+        return 1;
+      }
     }
-    // Up to 64: a 2048-pixel icon is more than any theme asks for.
-    if (scale.empty() || scale.size() > 2 ||
-        scale.find_first_not_of("0123456789") != std::string::npos || std::stoi(scale) < 1 ||
-        std::stoi(scale) > 64) {
-      std::fprintf(stderr, "makeicon: the scale is a whole number from 1 to 64, not %s\n", argv[i]);
-      return 2;
-    }
-    if (!packeddib::WriteFile(argv[i + 1], EncodePng(icon, std::stoi(scale)))) {
+    if (!packeddib::WriteFile(argv[i + 1], bytes)) {
       std::fprintf(stderr, "makeicon: cannot write %s\n", argv[i + 1]);
       return 1;
     }

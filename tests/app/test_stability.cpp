@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "AppFixture.h"
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "EmbeddedResources.h"
 
 namespace {

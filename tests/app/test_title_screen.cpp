@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "BmpWriter.h"
 #include "EmbeddedResources.h"
 #include "Resources.h"
@@ -240,8 +240,8 @@ TEST_F(TitleScreen, ARepaintShowsTheButtonFaceUntilTheNextFrame) {
   Frame();
   backend::PostExpose(Form1->WindowHandle());
   Post();
-  EXPECT_EQ(Screen(0, 0), clBtnFace);
-  EXPECT_EQ(Screen(319, 199), clBtnFace);
+  EXPECT_EQ(Screen(0, 0), ColorToRGB(clBtnFace));
+  EXPECT_EQ(Screen(319, 199), ColorToRGB(clBtnFace));
   Frame();
   EXPECT_EQ(Screen(0, 0), RGB(0, 0, kTitleBlue));
 }
@@ -277,7 +277,7 @@ TEST_P(TitleScreenFailure, ShowsTheErrorAndAnEmptyWindowWithNoFrames) {
     Frame();
   }
   for (int y = 0; y < Form1->ClientHeight(); ++y)
-    for (int x = 0; x < Form1->ClientWidth(); ++x) ASSERT_EQ(Screen(x, y), clBtnFace);
+    for (int x = 0; x < Form1->ClientWidth(); ++x) ASSERT_EQ(Screen(x, y), ColorToRGB(clBtnFace));
   EXPECT_EQ(Errors_.size(), 1u);
   Key(VK_ESCAPE);
   EXPECT_TRUE(Application->Terminated());

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "EmbeddedResources.h"
 #include "Unit1.h"
 #include "VirtualPad.h"

@@ -1,6 +1,7 @@
-// The backend on a real X server (Xvfb) with a virtual pad plugged in: a
-// program that waits for messages with no frames to run wakes for a press
-// on the pad, although nothing arrives on its X connection.
+// The backend's waits on a real X server (Xvfb), which SDL's dummy driver
+// cannot show: a program that waits for messages wakes for a press on a
+// virtual pad and for an event another thread pushes, although nothing
+// arrives on its X connection.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "VirtualPad.h"
 #include "XSession.h"
 
@@ -47,9 +48,9 @@ class GamepadUnderX11 : public ::testing::Test {
 TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   TVirtualPad pad;
   backend::Start();
-  backend::TWindow* window = backend::CreateWindow("pad", 0, 0, 64, 48);
-  backend::TBorders frame;
-  backend::ShowWindow(window, frame);
+  backend::TWindow* window = backend::CreateWindow("pad", 0, 0, 64, 48, backend::TWindowStyle{});
+  backend::TBorders borders;
+  backend::ShowWindow(window, borders);
   // Without a window manager the backend looks for a frame for a while,
   // waking now and then; the wait under test is the one after that.
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
@@ -76,6 +77,64 @@ TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   presser.join();
   EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown);
   EXPECT_EQ(event.Key, VK_ESCAPE) << "the wait did not wake for the pad";
+
+  backend::DestroyWindow(window);
+  backend::Stop();
+}
+
+TEST_F(GamepadUnderX11, AnEventPushedFromAnotherThreadEndsEitherWait) {
+  using Clock = std::chrono::steady_clock;
+  backend::Start();
+  backend::TWindow* window = backend::CreateWindow("wait", 0, 0, 64, 48, backend::TWindowStyle{});
+  backend::TBorders borders;
+  backend::ShowWindow(window, borders);
+  backend::TEvent event;
+  while (backend::PollEvent(event)) {
+  }
+
+  // From another thread, after a while; should the wait not wake for it, a
+  // typed key on the X connection ends it (and the test fails).
+  std::atomic<bool> woke{false};
+  const auto pushLater = [&] {
+    return std::thread([&woke, window, this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      backend::PostKeyDown(window, VK_UP, 0, false);
+      for (int i = 0; i < 300 && !woke; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!woke) Session_->Client({"xdotool", "key", "a"});
+    });
+  };
+  const auto keyDown = [&](backend::TEvent& e) {
+    while (backend::PollEvent(e)) {
+      if (e.Kind == backend::TEventKind::KeyDown) return true;
+    }
+    return false;
+  };
+
+  // The wait for the next frame, at one frame a second.
+  backend::SetFrameRateForTests(1);
+  ASSERT_TRUE(backend::WaitForFrameTime()) << "the first frame is due at once";
+  std::thread sender = pushLater();
+  const auto before = Clock::now();
+  const bool frameTime = backend::WaitForFrameTime();
+  const auto waited = Clock::now() - before;
+  woke = true;
+  sender.join();
+  EXPECT_FALSE(frameTime) << "the frame's time came first";
+  EXPECT_LT(waited, std::chrono::milliseconds(700));
+  ASSERT_TRUE(keyDown(event));
+  EXPECT_EQ(event.Key, VK_UP);
+
+  // The wait for messages.
+  woke = false;
+  sender = pushLater();
+  do {
+    backend::WaitEvent(event);
+  } while (event.Kind != backend::TEventKind::KeyDown && event.Kind != backend::TEventKind::Quit);
+  woke = true;
+  sender.join();
+  EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown);
+  EXPECT_EQ(event.Key, VK_UP) << "the wait did not wake for the pushed event";
 
   backend::DestroyWindow(window);
   backend::Stop();

@@ -32,7 +32,7 @@ inline std::unique_ptr<TBitmap> MakeFilled(std::int32_t w, std::int32_t h, TColo
   auto b = std::make_unique<TBitmap>();
   b->SetSize(w, h);
   for (std::int32_t y = 0; y < b->Height(); ++y) {
-    for (std::int32_t x = 0; x < b->Width(); ++x) b->ScanLine(y)[x] = color;
+    for (std::int32_t x = 0; x < b->Width(); ++x) b->WritableScanLine(y)[x] = color;
   }
   return b;
 }
@@ -40,7 +40,7 @@ inline std::unique_ptr<TBitmap> MakeFilled(std::int32_t w, std::int32_t h, TColo
 inline std::unique_ptr<TBitmap> MakeCoded(std::int32_t w, std::int32_t h) {
   auto b = MakeFilled(w, h, clBlack);
   for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) b->ScanLine(y)[x] = CodedColor(x, y);
+    for (std::int32_t x = 0; x < w; ++x) b->WritableScanLine(y)[x] = CodedColor(x, y);
   }
   return b;
 }

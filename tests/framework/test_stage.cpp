@@ -261,8 +261,8 @@ TEST(Stage, TransparentFrameLeavesItsTransparentColourOut) {
   for (const bool fixed : {true, false}) {
     auto picture = fwtest::MakeCoded(8, 6);
     const TColor key = fixed ? clWhite : CodedColor(0, 5);
-    for (int x = 0; x < 8; x += 2) picture->ScanLine(2)[x] = key;
-    picture->ScanLine(5)[0] = key;
+    for (int x = 0; x < 8; x += 2) picture->WritableScanLine(2)[x] = key;
+    picture->WritableScanLine(5)[0] = key;
     if (fixed) picture->SetTransparentColor(clWhite);
     picture->SetTransparent(true);
     TRK_platform stage(8, 6);

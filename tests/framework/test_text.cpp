@@ -31,7 +31,7 @@ std::unique_ptr<TBitmap> MakeSheet() {
   auto sheet = fwtest::MakeFilled(kCells * kCell, kCell, clBlack);
   for (int y = 0; y < kCell; ++y) {
     for (int x = 0; x < kCells * kCell; ++x) {
-      sheet->ScanLine(y)[x] = SheetColor(x / kCell, x % kCell, y);
+      sheet->WritableScanLine(y)[x] = SheetColor(x / kCell, x % kCell, y);
     }
   }
   return sheet;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_metainfo.sh METAINFO TREE: the metainfo passes AppStream's pedantic
 # validation, alone and together with the installed tree (its desktop entry
-# and icons); no issue at all, not even a pedantic one.
+# and icons); no issue at all, not even a pedantic one. It says that the
+# program is played with the keyboard or a game controller.
 . "$(dirname "$0")/lib.sh"
 metainfo=$1 tree=$2
 need appstreamcli appstream
@@ -17,3 +18,6 @@ $out"
 }
 check "appstreamcli validate $metainfo" appstreamcli validate --no-net --pedantic "$metainfo"
 check "appstreamcli validate-tree $tree" appstreamcli validate-tree --no-net --pedantic "$tree"
+for control in keyboard gamepad; do
+  grep -q "<control>$control</control>" "$metainfo" || fail "the metainfo does not name $control"
+done

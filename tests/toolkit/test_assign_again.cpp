@@ -15,7 +15,7 @@ namespace {
 void Fill(TBitmap& b, std::int32_t w, std::int32_t h, TColor tag) {
   b.SetSize(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) b.ScanLine(y)[x] = (tag << 16) | (y << 8) | x;
+    for (std::int32_t x = 0; x < w; ++x) b.WritableScanLine(y)[x] = (tag << 16) | (y << 8) | x;
   }
 }
 
@@ -51,7 +51,7 @@ const std::vector<TWriter>& Writers() {
                    b.Canvas()->Polyline({Point(-20, -20), Point(60, 50)});
                  }});
     w.push_back({"SetPixel", [](TBitmap& b) { b.Canvas()->SetPixel(39, 29, clRed); }});
-    w.push_back({"ScanLine", [](TBitmap& b) { b.ScanLine(17)[0] = 0x00ABCDEF; }});
+    w.push_back({"ScanLine", [](TBitmap& b) { b.WritableScanLine(17)[0] = 0x00ABCDEF; }});
     w.push_back({"Draw", [](TBitmap& b) {
                    TBitmap face;
                    Fill(face, 10, 6, 0x11);

@@ -23,7 +23,7 @@ TColor Code(std::int32_t x, std::int32_t y) {
 void MakeCoded(TBitmap& b, std::int32_t w, std::int32_t h) {
   b.SetSize(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) b.ScanLine(y)[x] = Code(x, y);
+    for (std::int32_t x = 0; x < w; ++x) b.WritableScanLine(y)[x] = Code(x, y);
   }
 }
 

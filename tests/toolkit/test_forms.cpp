@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "Errors.h"
 #include "Forms.h"
 
@@ -431,8 +431,8 @@ TEST_F(ApplicationTest, FormShownAgainAfterClosingIsRepainted) {
   other->Show();
   Drain();
   EXPECT_TRUE(other->Visible());
-  EXPECT_EQ(other->Canvas()->Pixel(0, 0), clBtnFace);
-  EXPECT_EQ(other->Canvas()->Pixel(242, 178), clBtnFace);
+  EXPECT_EQ(other->Canvas()->Pixel(0, 0), ColorToRGB(clBtnFace));
+  EXPECT_EQ(other->Canvas()->Pixel(242, 178), ColorToRGB(clBtnFace));
 }
 
 class FormRepaint : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
@@ -449,7 +449,7 @@ TEST_P(FormRepaint, FillsTheClientAreaWithTheFormColour) {
   ASSERT_EQ(canvas->ClipRect(), Rect(0, 0, 243, 179));
   for (std::int32_t y = 0; y < 179; ++y) {
     for (std::int32_t x = 0; x < 243; ++x)
-      ASSERT_EQ(canvas->Pixel(x, y), clBtnFace) << x << "," << y;
+      ASSERT_EQ(canvas->Pixel(x, y), ColorToRGB(clBtnFace)) << x << "," << y;
   }
 
   // Drawing outside a repaint stays until the next repaint covers it.
@@ -506,7 +506,7 @@ TEST_F(ApplicationTest, OuterSizeWithoutAFrameIsTheClientSize) {
   EXPECT_EQ(form->Canvas()->ClipRect(), Rect(0, 0, 41, 90));
   backend::PostExpose(form->WindowHandle());
   Drain();
-  EXPECT_EQ(form->Canvas()->Pixel(40, 89), clBtnFace);
+  EXPECT_EQ(form->Canvas()->Pixel(40, 89), ColorToRGB(clBtnFace));
 }
 
 TEST_F(ApplicationTest, ShutdownRunsEachDestroyHandlerOnceBeforeItsFormGoes) {
@@ -553,3 +553,47 @@ TEST_F(ApplicationTest, ErrorInADestroyHandlerIsReported) {
   App.reset();
   EXPECT_EQ(Errors, (std::vector<std::string>{"cannot free"}));
 }
+
+// What the form's border style and icons make of its window: the toolkit's
+// defaults are a sizeable window; a single border keeps its size, after a
+// size change too.
+struct TStyleCase {
+  const char* Name;
+  TFormBorderStyle Style;
+  TBorderIcons Icons;
+  bool Resizable, Border, FixedSize;
+};
+
+void PrintTo(const TStyleCase& c, std::ostream* os) { *os << c.Name; }
+
+class FormStyle : public ApplicationTest, public ::testing::WithParamInterface<TStyleCase> {};
+
+TEST_P(FormStyle, ReachesTheWindow) {
+  const TStyleCase& c = GetParam();
+  App->CreateForm(gProbe);
+  gProbe->BorderStyle = c.Style;
+  gProbe->BorderIcons = c.Icons;
+  gProbe->Show();
+  Drain();
+  backend::TShownStyle shown = backend::ShownStyle(gProbe->WindowHandle());
+  EXPECT_EQ(shown.Resizable, c.Resizable);
+  EXPECT_EQ(shown.Border, c.Border);
+  EXPECT_EQ(shown.FixedSize, c.FixedSize);
+  gProbe->SetWidth(200);
+  gProbe->SetHeight(150);
+  Drain();
+  shown = backend::ShownStyle(gProbe->WindowHandle());
+  EXPECT_EQ(shown.FixedSize, c.FixedSize) << "after a size change";
+  EXPECT_EQ(gProbe->ClientWidth(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FormStyle,
+    ::testing::Values(TStyleCase{"ToolkitDefault", TFormDescription{}.BorderStyle,
+                                 TFormDescription{}.BorderIcons, true, true, false},
+                      TStyleCase{"SingleWithMinimise", bsSingle, biSystemMenu | biMinimize, false,
+                                 true, true},
+                      TStyleCase{"SingleWithAllIcons", bsSingle,
+                                 biSystemMenu | biMinimize | biMaximize, false, true, true},
+                      TStyleCase{"NoBorder", bsNone, 0, false, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });

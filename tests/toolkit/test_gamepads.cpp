@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "SdlGamepads.h"
 #include "VirtualPad.h"
 

@@ -21,7 +21,7 @@ TColor Code(std::int32_t x, std::int32_t y, TColor tag) {
 void MakeCoded(TBitmap& b, std::int32_t w, std::int32_t h, TColor tag) {
   b.SetSize(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) b.ScanLine(y)[x] = Code(x, y, tag);
+    for (std::int32_t x = 0; x < w; ++x) b.WritableScanLine(y)[x] = Code(x, y, tag);
   }
 }
 
@@ -258,10 +258,10 @@ TEST(Canvas, DrawLeavesTheTransparentColourOut) {
   constexpr TColor A = 0x0000AA, B = 0x00BB00, K = 0xCC0000, T = 0x00EEEEEE;
   TBitmap pic;
   pic.SetSize(2, 2);
-  pic.ScanLine(0)[0] = A;
-  pic.ScanLine(0)[1] = K;
-  pic.ScanLine(1)[0] = K;
-  pic.ScanLine(1)[1] = B;
+  pic.WritableScanLine(0)[0] = A;
+  pic.WritableScanLine(0)[1] = K;
+  pic.WritableScanLine(1)[0] = K;
+  pic.WritableScanLine(1)[1] = B;
   TBitmap target;
   target.SetSize(4, 3);
   target.Canvas()->Brush.Color = T;
@@ -294,8 +294,8 @@ TEST_P(DrawAtPoint, CopiesThePartInsideTheTarget) {
   constexpr TColor kKey = 0x00112233;
   TBitmap pic;
   MakeCoded(pic, 4, 3, 2);
-  pic.ScanLine(0)[1] = kKey;
-  pic.ScanLine(2)[3] = kKey;
+  pic.WritableScanLine(0)[1] = kKey;
+  pic.WritableScanLine(2)[3] = kKey;
   pic.SetTransparentColor(kKey);
   pic.SetTransparent(c.Transparent);
   TBitmap target;
@@ -369,12 +369,12 @@ TEST(Canvas, StretchDrawEnlargeRepeatsColumnsAndRows) {
   constexpr TColor A = 0x0000AA, B = 0x00BB00, C = 0xCC0000, D = 0x000D0D;
   TBitmap pic;
   pic.SetSize(3, 2);
-  pic.ScanLine(0)[0] = A;
-  pic.ScanLine(0)[1] = B;
-  pic.ScanLine(0)[2] = C;
-  pic.ScanLine(1)[0] = D;
-  pic.ScanLine(1)[1] = D;
-  pic.ScanLine(1)[2] = A;
+  pic.WritableScanLine(0)[0] = A;
+  pic.WritableScanLine(0)[1] = B;
+  pic.WritableScanLine(0)[2] = C;
+  pic.WritableScanLine(1)[0] = D;
+  pic.WritableScanLine(1)[1] = D;
+  pic.WritableScanLine(1)[2] = A;
   TBitmap target;
   target.SetSize(7, 3);
   target.Canvas()->StretchDraw(Rect(0, 0, 7, 3), &pic);
@@ -403,8 +403,8 @@ TEST_P(StretchDrawCases, EveryCoveredPixelTakesItsNearestPicturePixel) {
   // The automatic transparent colour is the bottom-left pixel's; give two
   // more pixels that colour.
   const TColor key = Code(0, c.PicH - 1, 2);
-  pic.ScanLine(0)[c.PicW - 1] = key;
-  pic.ScanLine(c.PicH / 2)[c.PicW / 2] = key;
+  pic.WritableScanLine(0)[c.PicW - 1] = key;
+  pic.WritableScanLine(c.PicH / 2)[c.PicW / 2] = key;
   pic.SetTransparent(c.Transparent);
   TBitmap target;
   MakeCoded(target, c.TargetW, c.TargetH, 1);
@@ -483,8 +483,8 @@ TEST(BitBlt, RasterOperationsCombineExactly) {
     d.SetSize(4, 1);
     s.SetSize(4, 1);
     for (std::int32_t x = 0; x < 4; ++x) {
-      d.ScanLine(0)[x] = dest[static_cast<std::size_t>(x)];
-      s.ScanLine(0)[x] = src[static_cast<std::size_t>(x)];
+      d.WritableScanLine(0)[x] = dest[static_cast<std::size_t>(x)];
+      s.WritableScanLine(0)[x] = src[static_cast<std::size_t>(x)];
     }
     EXPECT_TRUE(BitBlt(d.Canvas()->Handle(), 0, 0, 4, 1, s.Canvas()->Handle(), 0, 0, c.Rop));
     EXPECT_EQ(Snapshot(d), c.Expected) << std::hex << c.Rop;
@@ -496,7 +496,7 @@ TEST(BitBlt, AndThenOrOfTheSameSourceGivesTheSource) {
   MakeCoded(target, 6, 4, 1);
   glyph.SetSize(4, 2);
   const TColor cells[] = {clBlack, clWhite, clRed, clGreen, clBlack, 0x00808080, clBlack, kInk};
-  for (std::int32_t i = 0; i < 8; ++i) glyph.ScanLine(i / 4)[i % 4] = cells[i];
+  for (std::int32_t i = 0; i < 8; ++i) glyph.WritableScanLine(i / 4)[i % 4] = cells[i];
   ASSERT_TRUE(
       BitBlt(target.Canvas()->Handle(), 1, 1, 4, 2, glyph.Canvas()->Handle(), 0, 0, SRCAND));
   ASSERT_TRUE(
@@ -596,4 +596,23 @@ TEST(BitBlt, RefusesAMissingHandleOrAnUnknownOperation) {
   EXPECT_FALSE(BitBlt(d.Canvas()->Handle(), 0, 0, 3, 3, nullptr, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(d.Canvas()->Handle(), 0, 0, 3, 3, s.Canvas()->Handle(), 0, 0, 0x00660046));
   EXPECT_EQ(Snapshot(d), before);
+}
+
+// A system colour is drawn as the system has it; on this desktop, which has
+// none of its own, the button face is the stand-in's grey.
+TEST(SystemColours, AreResolvedWhenDrawn) {
+  TBitmap b;
+  b.SetSize(3, 1);
+  b.Canvas()->Brush.Color = clBtnFace;
+  b.Canvas()->FillRect(Rect(0, 0, 1, 1));
+  b.Canvas()->SetPixel(1, 0, clBtnFace);
+  b.Canvas()->Pen.Color = clBtnFace;
+  b.Canvas()->Polyline({Point(2, 0), Point(3, 0)});
+#if !defined(_WIN32)
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(212, 208, 200));
+#endif
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(b.Canvas()->Pixel(x, 0), ColorToRGB(clBtnFace)) << x;
+  EXPECT_EQ(ColorToRGB(clBtnFace) & 0xFF000000u, 0u);
+  EXPECT_EQ(ColorToRGB(RGB(1, 2, 3)), RGB(1, 2, 3));
+  EXPECT_EQ(ColorToRGB(clInvalid), clInvalid);
 }

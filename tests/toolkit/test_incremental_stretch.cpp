@@ -26,7 +26,7 @@ void Fill(TBitmap& b, std::int32_t w, std::int32_t h, std::uint32_t seed) {
   b.SetSize(w, h);
   std::uint32_t state = seed * 2654435761u + 1;
   for (std::int32_t y = 0; y < h; ++y) {
-    TColor* row = b.ScanLine(y);
+    TColor* row = b.WritableScanLine(y);
     for (std::int32_t x = 0; x < w; ++x) {
       state = state * 1664525u + 1013904223u;
       row[x] = (state >> 8) & 0x00FFFFFF;
@@ -70,7 +70,7 @@ TEST_P(IncrementalStretch, EveryFrameEqualsAFullStretch) {
   TBitmap background, frame, face, target;
   Fill(background, c.PicW, c.PicH, 1);
   Fill(face, 11, 7, 2);
-  face.ScanLine(3)[4] = clBlack;
+  face.WritableScanLine(3)[4] = clBlack;
   frame.Assign(&background);
   target.SetSize(c.TargetW, c.TargetH);
   target.Canvas()->Brush.Color = 0x00123456;
@@ -115,13 +115,14 @@ TEST_P(IncrementalStretch, EveryFrameEqualsAFullStretch) {
     fresh.SetSize(expected.Width(), expected.Height());
     fresh.Canvas()->Draw(0, 0, &expected);
 
-    target.Canvas()->Surface().ClearDamage();
+    TRect damage;
+    target.Canvas()->Surface().RecordDamageInto(&damage);
     target.Canvas()->StretchDraw(r, &frame);
+    target.Canvas()->Surface().RecordDamageInto(nullptr);
     fresh.Canvas()->StretchDraw(r, &frame);
     ASSERT_EQ(Pixels(target), Pixels(fresh));
 
     // Only the box's cells are redrawn once the first frame is in place.
-    const TRect damage = target.Canvas()->Surface().Damage();
     if (i > 0 && (step == TStep::Box || step == TStep::KeyedFace) && c.Steps[i - 1] == TStep::Box) {
       // The two boxes span 13 x 8 picture pixels; each covers its share of
       // target cells, plus one for the edges.
@@ -205,7 +206,7 @@ TEST(IncrementalStretch, ATransparentFrameKeepsWhatTheTargetHeld) {
   // them: a partial redraw must leave exactly those that a full one leaves.
   TBitmap background, frame, target;
   Fill(background, 20, 10, 3);
-  for (std::int32_t y = 0; y < 10; ++y) background.ScanLine(y)[(y * 3) % 20] = clBlack;
+  for (std::int32_t y = 0; y < 10; ++y) background.WritableScanLine(y)[(y * 3) % 20] = clBlack;
   background.SetTransparentColor(clBlack);
   background.SetTransparent(true);
   target.SetSize(33, 17);
@@ -224,10 +225,11 @@ TEST(IncrementalStretch, ATransparentFrameKeepsWhatTheTargetHeld) {
   }
 }
 
-// What each writer records as changed: the part it wrote, clipped.
+// What each writer records as changed: the part it wrote, clipped. A
+// reader records nothing.
 struct TDamageCase {
   const char* Name;
-  void (*Write)(TBitmap& b);
+  void (*Write)(TBitmap& b, TRect& damage);
   TRect Expected;
 };
 
@@ -238,10 +240,11 @@ class ChangeRecord : public ::testing::TestWithParam<TDamageCase> {};
 TEST_P(ChangeRecord, BoundsWhatTheWriterWrote) {
   TBitmap b;
   Fill(b, 40, 30, 4);
-  b.Canvas()->Surface().ClearDamage();
+  TRect damage;
+  b.Canvas()->Surface().RecordDamageInto(&damage);
   const std::vector<TColor> before = Pixels(b);
-  GetParam().Write(b);
-  const TRect damage = b.Canvas()->Surface().Damage();
+  GetParam().Write(b, damage);
+  b.Canvas()->Surface().RecordDamageInto(nullptr);
   EXPECT_EQ(damage, GetParam().Expected);
   // Nothing outside it changed.
   for (std::int32_t y = 0; y < 30; ++y) {
@@ -252,31 +255,42 @@ TEST_P(ChangeRecord, BoundsWhatTheWriterWrote) {
           << x << "," << y;
     }
   }
-  b.Canvas()->Surface().ClearDamage();
-  EXPECT_EQ(b.Canvas()->Surface().Damage(), TRect{});
+  // Once the record has stopped, changes add nothing to it.
+  const TRect kept = damage;
+  b.Canvas()->SetPixel(0, 0, clGreen);
+  EXPECT_EQ(damage, kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, ChangeRecord,
     ::testing::Values(
         TDamageCase{"FillRectClipped",
-                    [](TBitmap& b) {
+                    [](TBitmap& b, TRect&) {
                       b.Canvas()->Brush.Color = clRed;
                       b.Canvas()->FillRect(Rect(-4, 25, 7, 90));
                     },
                     Rect(0, 25, 7, 30)},
-        TDamageCase{"SetPixel", [](TBitmap& b) { b.Canvas()->SetPixel(39, 0, clRed); },
+        TDamageCase{"SetPixel", [](TBitmap& b, TRect&) { b.Canvas()->SetPixel(39, 0, clRed); },
                     Rect(39, 0, 40, 1)},
-        TDamageCase{"SetPixelOutside", [](TBitmap& b) { b.Canvas()->SetPixel(40, 0, clRed); },
+        TDamageCase{"SetPixelOutside",
+                    [](TBitmap& b, TRect&) { b.Canvas()->SetPixel(40, 0, clRed); }, TRect{}},
+        TDamageCase{"WritableScanLine",
+                    [](TBitmap& b, TRect&) { b.WritableScanLine(7)[3] = clRed; },
+                    Rect(0, 7, 40, 8)},
+        TDamageCase{"ReadingRowsOfAPictureNotConst",
+                    [](TBitmap& b, TRect&) {
+                      TColor sum = 0;
+                      for (std::int32_t y = 0; y < b.Height(); ++y) sum += b.ScanLine(y)[0];
+                      b.SetTransparent(sum != 0);
+                    },
                     TRect{}},
-        TDamageCase{"ScanLine", [](TBitmap& b) { b.ScanLine(7)[3] = clRed; }, Rect(0, 7, 40, 8)},
         TDamageCase{"Polyline",
-                    [](TBitmap& b) {
+                    [](TBitmap& b, TRect&) {
                       b.Canvas()->Polyline({Point(5, 6), Point(12, 6), Point(12, 20)});
                     },
                     Rect(5, 6, 13, 21)},
         TDamageCase{"TwoDrawsMakeOneBox",
-                    [](TBitmap& b) {
+                    [](TBitmap& b, TRect&) {
                       TBitmap face;
                       Fill(face, 4, 3, 5);
                       b.Canvas()->Draw(2, 2, &face);
@@ -284,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Rect(2, 2, 34, 23)},
         TDamageCase{"BitBlt",
-                    [](TBitmap& b) {
+                    [](TBitmap& b, TRect&) {
                       TBitmap face;
                       Fill(face, 8, 8, 6);
                       BitBlt(b.Canvas()->Handle(), 36, -2, 8, 8, face.Canvas()->Handle(), 0, 0,
@@ -292,12 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Rect(36, 0, 40, 6)},
         TDamageCase{"AssignAgainCopiesBackOnlyTheChange",
-                    [](TBitmap& b) {
+                    [](TBitmap& b, TRect& damage) {
                       static TBitmap source;
                       Fill(source, 40, 30, 4);
                       b.Assign(&source);
                       b.Canvas()->SetPixel(9, 9, clRed);
-                      b.Canvas()->Surface().ClearDamage();
+                      damage = TRect{};
                       b.Assign(&source);
                     },
                     Rect(9, 9, 10, 10)}),

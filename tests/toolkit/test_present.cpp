@@ -1,8 +1,9 @@
 // What a form's present sends to the window, headless: only what changed on
-// the client area since the last present, all of it after an expose or a
-// size change, and through the window's surface or a renderer alike the
-// window then shows exactly the client area. Also the frame the window
-// manager reports late, the largest client area, and the frame pacing.
+// the client area since the last present, all of it after an expose, a
+// restore or a size change, and through the window's surface or a renderer
+// alike the window then shows exactly the client area. Also the borders the
+// window manager reports late, the largest client area, and the frame
+// pacer, on a clock of the test's own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "Backend.h"
+#include "BackendTesting.h"
 #include "Forms.h"
 
 namespace {
@@ -33,11 +34,14 @@ class TPlainForm : public TForm {
   explicit TPlainForm(TApplication* owner) : TForm(owner, Description()) {}
 };
 
-class PresentTest : public ::testing::TestWithParam<bool> {
+// A form shown on its own, presenting through its window's surface or,
+// where RendererPath says so, through a renderer.
+class FormFixture : public ::testing::Test {
+ protected:
  protected:
   void SetUp() override {
-    backend::UseRendererForTests(GetParam());
     App = std::make_unique<TApplication>("/usr/bin/present_tests");
+    backend::UseRendererForTests(RendererPath());
     App->OnException = [this](TObject*, const std::exception& e) { Errors.push_back(e.what()); };
     App->CreateForm(Form);
     Form->Show();
@@ -45,10 +49,9 @@ class PresentTest : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     App.reset();
-    backend::UseRendererForTests(false);
-    backend::SetFrameRateForTests(0);
     EXPECT_TRUE(Errors.empty());
   }
+  virtual bool RendererPath() const { return false; }
   // Handles what is queued; with no idle handler each pass presents.
   void Drain() {
     for (int i = 0; i < 20; ++i) App->HandleMessage(false);
@@ -75,6 +78,11 @@ class PresentTest : public ::testing::TestWithParam<bool> {
   std::vector<std::string> Errors;
 };
 
+class PresentTest : public FormFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool RendererPath() const override { return GetParam(); }
+};
+
 TEST_P(PresentTest, SendsOnlyWhatChangedAndAllOfItWhenTheWindowNeedsIt) {
   EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Whole()) << "the first present";
   EXPECT_TRUE(ShowsTheClientArea());
@@ -98,6 +106,15 @@ TEST_P(PresentTest, SendsOnlyWhatChangedAndAllOfItWhenTheWindowNeedsIt) {
   EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Whole());
   EXPECT_TRUE(ShowsTheClientArea());
 
+  // After a restore the window may have lost it too, with no repaint asked
+  // for: all of it, as drawn.
+  canvas->SetPixel(7, 7, clRed);
+  backend::PostInvalidated(Form->WindowHandle());
+  Drain();
+  EXPECT_EQ(backend::LastSent(Form->WindowHandle()), Whole());
+  EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), 7, 7), clRed) << "repainted";
+  EXPECT_TRUE(ShowsTheClientArea());
+
   // A new size: all of it, at that size.
   Form->SetWidth(97);
   Form->SetHeight(61);
@@ -116,15 +133,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Bool(), [](const auto& i
   return std::string(info.param ? "Renderer" : "WindowSurface");
 });
 
-class FormPlacement : public PresentTest {};
+// Placement, on the window's surface: the renderer path places windows
+// alike.
+using FormPlacement = FormFixture;
 
-TEST_P(FormPlacement, AFrameReportedLaterGivesTheOuterSizeAndRecentres) {
+TEST_F(FormPlacement, BordersReportedLaterGivesTheOuterSizeAndRecentres) {
   Form->SetWidth(320);
   Form->SetHeight(200);
   std::int32_t screenW = 0, screenH = 0;
   backend::ScreenSize(screenW, screenH);
   ASSERT_GT(screenW, 0);
-  backend::PostFrame(Form->WindowHandle(), backend::TBorders{1, 20, 1, 1});
+  backend::PostBorders(Form->WindowHandle(), backend::TBorders{1, 20, 1, 1});
   Drain();
   EXPECT_EQ(Form->ClientWidth(), 318);
   EXPECT_EQ(Form->ClientHeight(), 179);
@@ -135,10 +154,10 @@ TEST_P(FormPlacement, AFrameReportedLaterGivesTheOuterSizeAndRecentres) {
   EXPECT_TRUE(ShowsTheClientArea());
 }
 
-TEST_P(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemMakes) {
+TEST_F(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemMakes) {
   Form->SetWidth(20000);
   Form->SetHeight(300);
-  backend::PostFrame(Form->WindowHandle(), backend::TBorders{2, 25, 2, 2});
+  backend::PostBorders(Form->WindowHandle(), backend::TBorders{2, 25, 2, 2});
   Drain();
   EXPECT_EQ(Form->ClientWidth(), backend::kMaxClientSize);
   EXPECT_EQ(Form->ClientHeight(), 273);
@@ -147,8 +166,6 @@ TEST_P(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemM
   EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), backend::kMaxClientSize - 1, 272),
             Form->Canvas()->Pixel(backend::kMaxClientSize - 1, 272));
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, FormPlacement, ::testing::Values(false));
 
 // Frames at a known rate, with a message arriving while one waits.
 TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
@@ -188,7 +205,59 @@ TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
   EXPECT_LT(waited, std::chrono::milliseconds(700)) << "the wait did not end for the key";
   EXPECT_EQ(frames, framesBefore) << "a frame ran before its time";
   EXPECT_EQ(keys, std::vector<WORD>{VK_UP});
-  backend::SetFrameRateForTests(0);
+}
+
+// The pacer on a clock of the test's own (nanoseconds), at 50 frames a
+// second: 20 ms a frame.
+std::uint64_t gNow = 0;
+std::uint64_t TestClock() { return gNow; }
+constexpr std::uint64_t kMs = 1000000;
+
+struct TPacerStep {
+  std::uint64_t At;      // when asked, in ms
+  std::uint64_t WaitMs;  // what is left to the next frame then
+  bool Runs;             // the frame runs then
+};
+
+struct TPacerCase {
+  const char* Name;
+  std::vector<TPacerStep> Steps;
+};
+
+void PrintTo(const TPacerCase& c, std::ostream* os) { *os << c.Name; }
+
+class FramePacer : public ::testing::TestWithParam<TPacerCase> {};
+
+TEST_P(FramePacer, KeepsTheBeatAndStartsANewOneWhenFarBehind) {
+  backend::TFramePacer pacer(TestClock);
+  for (const TPacerStep& step : GetParam().Steps) {
+    gNow = 1000 * kMs + step.At * kMs;
+    EXPECT_EQ(pacer.NanosecondsToNextFrame(50), step.WaitMs * kMs) << "at " << step.At << " ms";
+    if (step.Runs) pacer.FrameRuns(50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beats, FramePacer,
+    ::testing::Values(
+        TPacerCase{"FirstFrameAtOnce",
+                   {{0, 0, true}, {5, 15, false}, {20, 0, true}, {21, 19, false}}},
+        // 3 ms late: the next is still due at 40.
+        TPacerCase{"ALittleLateKeepsTheBeat", {{0, 0, true}, {23, 0, true}, {30, 10, false}}},
+        // 19 ms late is still within the period.
+        TPacerCase{"LateByLessThanAPeriod", {{0, 0, true}, {39, 0, true}, {40, 0, true}}},
+        // A stopped program (the beat was at 20) runs one frame, not a burst.
+        TPacerCase{"FarBehindStartsANewBeat",
+                   {{0, 0, true}, {5000, 0, true}, {5001, 19, false}, {5020, 0, true}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FramePacerReset, MakesTheNextFrameDueAtOnce) {
+  backend::TFramePacer pacer(TestClock);
+  gNow = 7 * kMs;
+  pacer.FrameRuns(50);
+  EXPECT_EQ(pacer.NanosecondsToNextFrame(50), 20 * kMs);
+  pacer.Reset();
+  EXPECT_EQ(pacer.NanosecondsToNextFrame(50), 0u);
 }
 
 }  // namespace

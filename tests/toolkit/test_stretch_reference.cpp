@@ -49,14 +49,14 @@ void MakePicture(TBitmap& pic, const TCase& c, std::uint32_t seed) {
   pic.SetSize(c.PicW, c.PicH);
   const TColor autoKey = random.Next() & 0x00FFFFFF;
   for (std::int32_t y = 0; y < c.PicH; ++y) {
-    TColor* row = pic.ScanLine(y);
+    TColor* row = pic.WritableScanLine(y);
     for (std::int32_t x = 0; x < c.PicW; ++x) {
       const std::uint32_t v = random.Next();
       row[x] = (v >> 8) & 0x00FFFFFF;
       if (c.Key != TKey::None && (v & 3) == 0) row[x] = c.Key == TKey::Auto ? autoKey : kFixedKey;
     }
   }
-  if (c.Key == TKey::Auto) pic.ScanLine(c.PicH - 1)[0] = autoKey;
+  if (c.Key == TKey::Auto) pic.WritableScanLine(c.PicH - 1)[0] = autoKey;
   if (c.Key == TKey::Fixed) pic.SetTransparentColor(kFixedKey);
   pic.SetTransparent(c.Key != TKey::None);
 }

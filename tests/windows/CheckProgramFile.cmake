@@ -1,13 +1,19 @@
 # cmake -DEXE=titlescreen.exe -DICO=titlescreen.ico -DVERSION=1.0
-#       -DOBJDUMP=... -DWINDRES=... -P CheckProgramFile.cmake
+#       -DCOPYRIGHT=... -DOBJDUMP=... -DWINDRES=... -P CheckProgramFile.cmake
 # The Windows program file: a GUI program that needs no DLL of its own
-# beside it, carrying the icon "MAINICON" and the project's version.
+# beside it and has no time stamp, carrying the icon "MAINICON" with every
+# image of the icon file, its manifest (supported Windows versions, common
+# controls 6, its DPI awareness) and the project's version and copyright.
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
 endif()
 if(NOT headers MATCHES "Subsystem[\t ]+00000002")
   message(FATAL_ERROR "not built for the GUI subsystem (Windows would open a console beside it)")
+endif()
+if(NOT headers MATCHES "Time/Date[\t ]+Thu Jan  1 00:00:00 1970")
+  string(REGEX MATCH "Time/Date[^\r\n]*" stamp "${headers}")
+  message(FATAL_ERROR "the program file has a time stamp (${stamp}): two builds would differ")
 endif()
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
 if(NOT imports)
@@ -30,18 +36,56 @@ endif()
 if(NOT script MATCHES "\"MAINICON\" 14 /\\* RT_GROUP_ICON \\*/")
   message(FATAL_ERROR "no icon group \"MAINICON\" in ${EXE}")
 endif()
-# The icon image is the icon file's, after its 22-byte directory.
-file(READ ${ICO} ico HEX)
-string(SUBSTRING "${ico}" 44 -1 image)
+# Each image of the icon file, found by its directory: a 6-byte header with
+# the count, then 16 bytes an image with its size and offset (little-endian).
 file(READ ${res} resources HEX)
-string(FIND "${resources}" "${image}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "the icon in ${EXE} is not the one drawn in icon.txt")
+file(READ ${ICO} ico HEX)
+function(le_number hex offset bytes out)
+  set(value 0)
+  math(EXPR last "${bytes} - 1")
+  foreach(i RANGE ${last} 0 -1)
+    math(EXPR at "(${offset} + ${i}) * 2")
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR value "${value} * 256 + 0x${byte}")
+  endforeach()
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+le_number("${ico}" 4 2 count)
+if(count LESS 5)
+  message(FATAL_ERROR "the icon file holds ${count} images, not 5")
 endif()
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  math(EXPR entry "6 + 16 * ${i}")
+  math(EXPR size_at "${entry} + 8")
+  math(EXPR offset_at "${entry} + 12")
+  le_number("${ico}" ${size_at} 4 size)
+  le_number("${ico}" ${offset_at} 4 offset)
+  math(EXPR hex_offset "${offset} * 2")
+  math(EXPR hex_size "${size} * 2")
+  string(SUBSTRING "${ico}" ${hex_offset} ${hex_size} image)
+  string(FIND "${resources}" "${image}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "image ${i} of the icon drawn in icon.txt is not in ${EXE}")
+  endif()
+endforeach()
+
+if(NOT script MATCHES "1 24 /\\* RT_MANIFEST \\*/")
+  message(FATAL_ERROR "no manifest (resource 1 of type 24) in ${EXE}")
+endif()
+foreach(text "PerMonitorV2" "Microsoft.Windows.Common-Controls" "version=\"6.0.0.0\""
+             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" "{e2011457-1546-43c5-a5fe-008deee3d3f0}")
+  string(HEX "${text}" hex)
+  string(FIND "${resources}" "${hex}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manifest in ${EXE} lacks ${text}")
+  endif()
+endforeach()
 string(REPLACE "." ", " commas "${VERSION}")
 if(NOT script MATCHES "FILEVERSION ${commas}"
    OR NOT script MATCHES "VALUE \"ProductVersion\", \"${VERSION}\""
-   OR NOT script MATCHES "VALUE \"OriginalFilename\", \"titlescreen.exe\"")
-  message(FATAL_ERROR "the version resource does not give version ${VERSION}:\n${script}")
+   OR NOT script MATCHES "VALUE \"OriginalFilename\", \"titlescreen.exe\""
+   OR NOT script MATCHES "VALUE \"LegalCopyright\", \"Copyright \\(C\\) ${COPYRIGHT}\"")
+  message(FATAL_ERROR "the version resource does not give version ${VERSION} and the copyright ${COPYRIGHT}:\n${script}")
 endif()
 file(REMOVE ${res})

@@ -6,7 +6,7 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/samples)
 set(runs
     "makefont|${SOURCE}/resources/font.txt|${WORK}/font.dib"
-    "makeicon|${SOURCE}/resources/icon.txt|${WORK}/mainicon.dib|1|${WORK}/icon32.png|8|${WORK}/icon256.png|ico|${WORK}/titlescreen.ico"
+    "makeicon|${SOURCE}/resources/icon.txt|dib|${WORK}/mainicon.dib|ico|${WORK}/titlescreen.ico"
     "embed|${WORK}/EmbeddedResources.cpp|FONT=${WORK}/font.dib|MAINICON=${WORK}/mainicon.dib"
     "makesamples|${WORK}/samples")
 foreach(run IN LISTS runs)
@@ -20,8 +20,6 @@ foreach(run IN LISTS runs)
 endforeach()
 foreach(pair
         "font.dib|resources/font.dib" "mainicon.dib|resources/mainicon.dib"
-        "icon32.png|resources/icons/hicolor/32x32/apps/titlescreen.png"
-        "icon256.png|resources/icons/hicolor/256x256/apps/titlescreen.png"
         "titlescreen.ico|resources/titlescreen.ico"
         "EmbeddedResources.cpp|resources/EmbeddedResources.cpp"
         "samples/bkg1.bmp|samples/bkg1.bmp" "samples/op00.bmp|samples/op00.bmp")

@@ -5,7 +5,7 @@
 // that only the changed rows are copied out of the program's memory.
 #include <emscripten.h>
 
-#include "sdl/Web.h"
+#include "Web.h"
 
 namespace {
 

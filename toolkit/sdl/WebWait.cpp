@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include "sdl/Web.h"
+#include "Web.h"
 
 namespace {
 

@@ -1,0 +1,123 @@
+// The calls the portable toolkit (Forms.cpp) makes of the window system.
+// toolkit/sdl/ implements them on SDL; no SDL or window-system type crosses
+// this header. Only the toolkit and its tests can include it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Types.h"
+
+namespace backend {
+
+struct TWindow;  // one top-level window with what presents into it
+
+// The window manager's borders around a window's client area.
+struct TBorders {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Known() const { return Left || Top || Right || Bottom; }
+};
+
+enum class TEventKind {
+  KeyDown,
+  Close,  // the window's close button or its window menu's Close
+  // The window system asks for a repaint: what the window showed is gone.
+  Expose,
+  // What the window shows may be gone without a repaint being asked for
+  // (a restore, a size change): the next present sends the whole client.
+  Invalidated,
+  Quit,
+  // The window manager has reported the window's borders (in Borders), some
+  // time after the window was shown.
+  Borders,
+};
+
+// A window-system event, already translated into the toolkit's terms.
+struct TEvent {
+  TEventKind Kind = TEventKind::Quit;
+  std::uint32_t WindowId = 0;
+  WORD Key = 0;  // virtual-key code of a key-down
+  TShiftState Shift = 0;
+  TBorders Borders;  // of a Borders event
+};
+
+// What the window manager offers on a window and draws around it.
+struct TWindowStyle {
+  bool Resizable = true;
+  bool SystemMenu = true;  // a title bar with the window menu and Close
+  bool Minimize = true;
+  bool Maximize = true;  // only where resizable
+  bool Border = true;    // false: no title bar and no border at all
+};
+
+// Starts the video subsystem, and the game controllers where there are any;
+// throws Exception with the system's reason when there is no display to
+// open windows on. Stop undoes it, freeing all that Start made.
+void Start();
+void Stop();
+
+// The largest client area the window system makes, each way.
+constexpr std::int32_t kMaxClientSize = 16384;
+// Limits a client size to 1 .. kMaxClientSize each way.
+void ClampClientSize(std::int32_t& width, std::int32_t& height);
+
+// A hidden window whose client area's top-left corner is at (x, y) on the
+// screen. The client size must be clamped already. A window that is not
+// resizable keeps that client size as its least and largest too, so that a
+// tiling window manager leaves it at its size.
+TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
+                      std::int32_t clientWidth, std::int32_t clientHeight,
+                      const TWindowStyle& style);
+void DestroyWindow(TWindow* window);
+std::uint32_t WindowId(const TWindow* window);
+void SetCaption(TWindow* window, const std::string& caption);
+// pixels: width * height colours, top row first; pure black keyed out.
+void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
+
+// The borders of a window not yet shown, where the window system draws them
+// itself and knows them then (Windows). False where they come only once the
+// window is mapped (a window manager's, on X11), or never.
+bool BordersBeforeShowing(const TWindow* window, TBorders& borders);
+// Maps the window at once and gives its borders as far as the window system
+// knows them now (all 0 when it does not yet, or never will). Borders that a
+// window manager reports later arrive as a Borders event.
+void ShowWindow(TWindow* window, TBorders& borders);
+void HideWindow(TWindow* window);
+// The size must be clamped already.
+void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
+// Places the client area's top-left corner at (x, y) on the screen.
+void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
+void ScreenSize(std::int32_t& width, std::int32_t& height);
+
+// Sends exactly the part r of the client area to the screen: pixels holds
+// all of it (width x height, top row first); r lies inside it. Returns
+// false, having sent nothing, when what the window shows is new and holds
+// nothing yet (a new surface after a size change): the caller then sends
+// the whole client area.
+bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+             const TRect& r);
+
+// Waits for the time of the next frame: the display's next refresh after
+// the last frame's (60 a second when the display does not say). Returns
+// false as soon as a message is pending, sooner than that; the frame's
+// time is then still to come. Returns true at once where nothing is shown
+// (SDL's dummy and offscreen drivers) and where presenting itself waited
+// for the refresh.
+bool WaitForFrameTime();
+
+bool PollEvent(TEvent& event);
+// Sleeps until an event comes: from the window system, from a controller,
+// or pushed into the queue by another thread. A Quit event when waiting
+// fails.
+void WaitEvent(TEvent& event);
+
+// The colour the system has for a system colour index (15: the button face)
+// now: on Windows the system's own; elsewhere, where no system colour
+// exists, the stand-in desktop's fixed one (black for an index it lacks).
+TColor SystemColor(int index);
+
+// A modal error box with one OK button. Returns false when none could be
+// shown (no display).
+bool ShowErrorBox(const std::string& caption, const std::string& text);
+
+}  // namespace backend

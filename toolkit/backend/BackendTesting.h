@@ -1,0 +1,45 @@
+// What the tests drive the backend by: events as the window system would
+// deliver them, a clock of their own for the pacer, and what reached the
+// screen. Only tests include this header.
+#pragma once
+
+#include <cstdint>
+
+#include "Backend.h"
+#include "FramePacer.h"
+
+namespace backend {
+
+// Events as the window system delivers them; safe from any thread.
+void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat);
+void PostClose(const TWindow* window);
+void PostExpose(const TWindow* window);
+void PostInvalidated(const TWindow* window);
+void PostBorders(const TWindow* window, const TBorders& borders);
+
+// Set between Start and Stop, which forgets them: paces frames at this
+// rate even where nothing is shown (0: as the driver decides), by this
+// clock (nullptr: the system's).
+void SetFrameRateForTests(int framesPerSecond);
+void SetClockForTests(TFramePacer::TClock clock);
+// Set before Start: windows present through a renderer instead of their
+// surface. Stop forgets it.
+void UseRendererForTests(bool renderer);
+
+// The pixel the window shows at (x, y) of its client area (clInvalid outside
+// it), the part of the client that the last present sent, and how many
+// presents reached the window system.
+TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y);
+TRect LastSent(const TWindow* window);
+// What the window system was told of the window: whether it is resizable,
+// has a border, and has its client size as its least and largest size.
+struct TShownStyle {
+  bool Resizable, Border, FixedSize;
+};
+TShownStyle ShownStyle(const TWindow* window);
+long PresentCount();
+
+// Window-system objects the backend holds now (windows, renderers, textures).
+long LiveObjectCount();
+
+}  // namespace backend
