@@ -56,9 +56,11 @@ constexpr int kBordersWatchStepMs = 10;
 constexpr int kPadLookMs = 8;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The largest client that Mesa's software rasterizer draws in the program's
 // own thread: 640 x 480.
 constexpr std::int64_t kOwnThreadRasterPixels = 640 * 480;
+#endif
 
 struct TRendererDeleter {
   void operator()(SDL_Renderer* r) const {
