@@ -230,6 +230,7 @@ std::optional<TPageState> TBrowserSession::State() {
   s.Dialogs = ListField(*json, "dialogs");
   s.Console = ListField(*json, "console");
   s.Presents = std::atol(RawField(*json, "presents").c_str());
+  s.PixelsPut = std::atol(RawField(*json, "pixelsPut").c_str());
   const std::string first = RawField(*json, "firstFrameMs");
   s.FirstFrameMs = first == "null" || first.empty() ? -1 : std::atof(first.c_str());
   return s;

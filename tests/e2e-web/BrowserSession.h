@@ -23,6 +23,7 @@ struct TPageState {
   std::vector<std::string> Dialogs;  // alerts so far, each dismissed at once
   std::vector<std::string> Console;  // console lines so far
   long Presents = 0;
+  long PixelsPut = 0;        // by all presents together
   double FirstFrameMs = -1;  // after the page's start; -1 before the first present
 };
 

@@ -11,7 +11,8 @@
 //   shot PATH            the canvas as a binary PPM; "ok WIDTH HEIGHT"
 //   state                "ok " + JSON: title, ended (null while running),
 //                        status text, dialogs and console lines so far,
-//                        presents and the time of the first (ms after start)
+//                        presents, the pixels they put into the canvas and
+//                        the time of the first (ms after start)
 //   hide / show          another tab in front of the page's, or the page's
 //                        own again
 //   cpu                  "ok SECONDS": the processor time the browser and
@@ -223,7 +224,8 @@ async function main() {
         return { title: document.title,
                  ended: document.body ? (document.body.dataset.ended ?? null) : null,
                  status: (document.getElementById('status') || {}).textContent || '',
-                 presents: p ? p.count : 0, firstFrameMs: p ? p.firstTime : null,
+                 presents: p ? p.count : 0, pixelsPut: p ? (p.pixels || 0) : 0,
+                 firstFrameMs: p ? p.firstTime : null,
                  focused: document.activeElement ? document.activeElement.id : '' };
       })()`);
       s.dialogs = dialogs;

@@ -168,6 +168,24 @@ TEST_F(WebTitleScreen, CanvasIsThePictureSizedClientWithTheTitleFrameAndTheCapti
             "");
 }
 
+TEST_F(WebTitleScreen, TitleFramesPutOnlyTheChangedRectangleIntoTheCanvas) {
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(Start(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  const TPageState before =
+      WaitForPage("showed frames", [](const TPageState& p) { return p.Presents > 0; });
+  const TPageState after = WaitForPage("showed 30 frames more", [&](const TPageState& p) {
+    return p.Presents >= before.Presents + 30;
+  });
+  const long frames = after.Presents - before.Presents;
+  ASSERT_GT(frames, 0);
+  // The box (100 x 60) where it was and where it is now, moving a pixel or
+  // two a frame: far less than the 320 x 200 canvas.
+  const long perFrame = (after.PixelsPut - before.PixelsPut) / frames;
+  EXPECT_GE(perFrame, kBoxWidth * kBoxHeight);
+  EXPECT_LE(perFrame, (kBoxWidth + 8) * (kBoxHeight + 8));
+}
+
 TEST_F(WebTitleScreen, NoFramesWhileTheTabIsHiddenAndTheTitleGoesOnAfter) {
   const TImage background = CodedPicture(320, 200, 1);
   ASSERT_TRUE(Start(background, CodedPicture(320, 200, 2)));

@@ -9,9 +9,9 @@
 
 namespace {
 
-// Module.titlescreenPresent also counts the presents and keeps the time of
-// the first one (milliseconds since the page's start), for tests and
-// benchmarks.
+// Module.titlescreenPresent also counts the presents and the pixels they
+// put, and keeps the time of the first one (milliseconds since the page's
+// start), for tests and benchmarks.
 // clang-format off
 EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left, int top,
                              int right, int bottom), {
@@ -25,6 +25,7 @@ EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left
       height: height,
       image: new ImageData(width, height),
       count: s ? s.count : 0,
+      pixels: s ? s.pixels : 0,
       firstTime: s ? s.firstTime : performance.now()
     };
     Module.titlescreenPresent = s;
@@ -39,6 +40,7 @@ EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left
   }
   s.context.putImageData(s.image, 0, 0, left, top, right - left, bottom - top);
   ++s.count;
+  s.pixels += (right - left) * (bottom - top);
 });
 // clang-format on
 
