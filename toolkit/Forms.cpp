@@ -119,10 +119,8 @@ void TForm::Show() {
   if (Window_) {
     if (!Visible_) {
       // Shown again after it was closed: mapped again and repainted.
-      backend::TBorders borders;
-      backend::ShowWindow(Window_, borders);
       Visible_ = true;
-      SendWhole_ = true;
+      Map();
       Repaint();
     }
     return;
@@ -146,13 +144,24 @@ void TForm::Show() {
   if (backend::TBorders known; backend::BordersBeforeShowing(Window_, known)) {
     ApplyBorders(known);
   }
-  // Shown at once; borders that the window manager reports later come as
-  // an event, and the outer size and the centring follow them then.
+  // The client area holds the form's colour until something is drawn on
+  // it; the window is mapped with its first present (Map), so that it is
+  // first seen with what was drawn by then: the first frame, where frames
+  // run, and never an empty window before it.
+  Visible_ = true;
+  TCanvas paint(Client_);
+  paint.Brush.Color = Color;
+  paint.FillRect(paint.ClipRect());
+}
+
+void TForm::Map() {
+  // Borders that the window manager reports later come as an event, and
+  // the outer size and the centring follow them then.
   backend::TBorders borders;
   backend::ShowWindow(Window_, borders);
-  Visible_ = true;
+  Mapped_ = true;
+  SendWhole_ = true;
   if (borders.Known()) ApplyBorders(borders);
-  Repaint();
 }
 
 void TForm::Close() {
@@ -220,8 +229,10 @@ void TForm::Repaint() {
     paint.FillRect(paint.ClipRect());
     PresentClient();
   }
+  // The painting is sent as anything drawn is: after the handler, or with
+  // the next frame.
   paint.FillRect(paint.ClipRect());
-  PresentClient();
+  SendWhole_ = true;
 }
 
 void TForm::PresentIfDrawn() {
@@ -231,6 +242,7 @@ void TForm::PresentIfDrawn() {
 }
 
 void TForm::PresentClient() {
+  if (!Mapped_) Map();
   const TRect whole = Rect(0, 0, Client_.Width(), Client_.Height());
   const TRect r = SendWhole_ ? whole : Damage_;
   // What the window shows may turn out new and empty: then all of it.
@@ -282,7 +294,10 @@ bool TApplication::HandleMessage(bool wait) {
   backend::TEvent event;
   if (backend::PollEvent(event)) {
     DispatchEvent(event);
-    PresentForms();
+    // While frames run the next one comes within a refresh and sends all
+    // that was drawn meanwhile: a repaint the system asked for between
+    // frames is then never seen on its own.
+    if (!FramesRunning_) PresentForms();
     return !Terminated_;
   }
   // Frames that follow one another come at the display's rate; a message

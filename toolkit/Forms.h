@@ -95,9 +95,11 @@ class TForm : public TObject {
   std::int32_t Top() const { return Top_; }
 
   // Draws on the client area; what is drawn reaches the screen once the
-  // handler that drew it returns.
+  // handler that drew it returns (while frames run, with the next frame).
   TCanvas* Canvas() { return &Canvas_; }
   bool Visible() const { return Visible_; }
+  // Makes the window on the first call; it is mapped with the first present
+  // that follows, so that it is first seen with what was drawn on it then.
   void Show();
   // Closing the main form terminates the application.
   void Close();
@@ -108,7 +110,8 @@ class TForm : public TObject {
   void Dispatch(const backend::TEvent& event);
   // Sends what was drawn on the client area since the last present.
   void PresentIfDrawn();
-  // The window's own repaint: the client area filled with Color.
+  // The window's own repaint: the client area filled with Color, sent with
+  // the next present.
   void Repaint();
   backend::TWindow* WindowHandle() const { return Window_; }
   std::uint32_t WindowId() const;
@@ -118,6 +121,8 @@ class TForm : public TObject {
   // The window manager's borders have become known (before showing, on
   // showing or later): the outer size set and the first centring follow.
   void ApplyBorders(const backend::TBorders& borders);
+  // Maps the window, which the first present does.
+  void Map();
   // Left and top of the outer edge centred on the screen, at least 0.
   void CentredPosition();
   // Moves the window there.
@@ -137,6 +142,7 @@ class TForm : public TObject {
   bool SendWhole_ = true;
   backend::TWindow* Window_ = nullptr;
   bool Visible_ = false;
+  bool Mapped_ = false;
   // Centred by its outer edge on the first show, once the borders are
   // known; until then by its client area.
   bool CentredByBorders_ = false;

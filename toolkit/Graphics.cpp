@@ -224,8 +224,13 @@ std::uint64_t NewVersion() { return ++gLastVersion; }
 TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                  std::int32_t y1) {
   assert(x0 >= 0 && y0 >= 0 && x1 <= Width_ && y1 <= Height_ && "change outside the surface");
+  Unshare();
   if (x0 < x1 && y0 < y1) Record(Rect(x0, y0, x1, y1));
-  return TRows(Pixels_.data(), Width_, y0, y1);
+  return TRows(Pixels_->data(), Width_, y0, y1);
+}
+
+void TSurface::Unshare() {
+  if (Pixels_.use_count() > 1) Pixels_ = std::make_shared<std::vector<TColor>>(*Pixels_);
 }
 
 void TSurface::Record(const TRect& r) {
@@ -249,7 +254,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
   }
   if (width == Width_ && height == Height_) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (count > Pixels_.max_size()) throw EOutOfMemory();
+  if (count > Pixels_->max_size()) throw EOutOfMemory();
   std::vector<TColor> pixels(count, clBlack);
   const std::int32_t keepW = std::min(width, Width_);
   const std::int32_t keepH = std::min(height, Height_);
@@ -257,7 +262,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width, Row(y),
                 static_cast<std::size_t>(keepW) * sizeof(TColor));
   }
-  Pixels_.swap(pixels);
+  Pixels_ = std::make_shared<std::vector<TColor>>(std::move(pixels));
   Width_ = width;
   Height_ = height;
   Renew();
@@ -266,7 +271,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
 void TSurface::Take(std::int32_t width, std::int32_t height, std::vector<TColor>&& pixels) {
   assert(width >= 0 && height >= 0 &&
          pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  Pixels_ = std::move(pixels);
+  Pixels_ = std::make_shared<std::vector<TColor>>(std::move(pixels));
   Width_ = width;
   Height_ = height;
   Renew();
@@ -285,15 +290,16 @@ void TSurface::CopyFrom(const TSurface& from) {
     // Both differ from one content only where either changed.
     const TRect c = Union(Changed_, from.Changed_);
     const std::size_t n = static_cast<std::size_t>(std::max(c.Right - c.Left, 0));
+    if (n > 0) Unshare();
     for (std::int32_t y = c.Top; y < c.Bottom && n > 0; ++y) {
-      std::memcpy(Pixels_.data() + static_cast<std::size_t>(y) * Width_ + c.Left,
+      std::memcpy(Pixels_->data() + static_cast<std::size_t>(y) * Width_ + c.Left,
                   from.Row(y) + c.Left, n * sizeof(TColor));
     }
     if (Damage_) *Damage_ = Union(*Damage_, c);
   } else {
     Width_ = from.Width_;
     Height_ = from.Height_;
-    Pixels_ = from.Pixels_;  // reuses this surface's storage when it fits
+    Pixels_ = from.Pixels_;  // shared until either is written
     if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
   }
   Version_ = from.Version_;

@@ -53,10 +53,10 @@ class TSurface {
 
   std::int32_t Width() const { return Width_; }
   std::int32_t Height() const { return Height_; }
-  const std::vector<TColor>& Pixels() const { return Pixels_; }
+  const std::vector<TColor>& Pixels() const { return *Pixels_; }
   const TColor* Row(std::int32_t y) const {
     assert(y >= 0 && y < Height_ && "row outside the surface");
-    return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    return Pixels_->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
   }
 
   // Records (x0, y0)-(x1, y1) as changed (Right and Bottom exclusive,
@@ -82,12 +82,16 @@ class TSurface {
  private:
   void Record(const TRect& r);
   void Renew();
+  // Gives this surface pixels of its own, to write.
+  void Unshare();
   // Makes the pixels as they are the Base; they stay the same.
   void Rebase() const;
 
   std::int32_t Width_ = 0;
   std::int32_t Height_ = 0;
-  std::vector<TColor> Pixels_;
+  // Copies share their source's pixels until either is written: the first
+  // change of a shared block copies it.
+  std::shared_ptr<std::vector<TColor>> Pixels_ = std::make_shared<std::vector<TColor>>();
   std::uint64_t Version_ = 0;
   // Records, not pixels: a surface being copied from rebases itself.
   mutable std::uint64_t Base_ = 0;

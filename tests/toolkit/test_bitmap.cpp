@@ -168,6 +168,29 @@ TEST(Bitmap, AssignCopiesByValue) {
   EXPECT_EQ(StateOf(copy), copyBefore);
 }
 
+// Copies share their pixels until one is written: every writer, and
+// copying back, leaves the others as they were.
+TEST(Bitmap, CopiesOfOnePictureStayIndependentOfEachOther) {
+  TBitmap source, first, second;
+  MakeCoded(source, 6, 5);
+  first.Assign(&source);
+  second.Assign(&source);
+  const std::vector<TColor> original = Snapshot(source);
+
+  first.Canvas()->SetPixel(2, 2, clRed);
+  EXPECT_EQ(Snapshot(source), original);
+  EXPECT_EQ(Snapshot(second), original);
+  second.WritableScanLine(4)[5] = clGreen;
+  EXPECT_EQ(Snapshot(source), original);
+  EXPECT_EQ(first.Canvas()->Pixel(5, 4), original[4 * 6 + 5]);
+  BitBlt(source.Canvas()->Handle(), 0, 0, 2, 2, first.Canvas()->Handle(), 1, 1, SRCCOPY);
+  EXPECT_EQ(Snapshot(second)[0], original[0]) << "a transfer into the source reached a copy";
+  // Copied back from the source again: only first follows.
+  first.Assign(&source);
+  EXPECT_EQ(Snapshot(first), Snapshot(source));
+  EXPECT_EQ(second.Canvas()->Pixel(5, 4), clGreen);
+}
+
 TEST(Bitmap, AssignKeepsAnAutomaticModeAutomatic) {
   TBitmap source;
   MakeCoded(source, 3, 2);

@@ -207,6 +207,45 @@ TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
   EXPECT_EQ(keys, std::vector<WORD>{VK_UP});
 }
 
+// The window is first seen with the first frame drawn on it, never with
+// the form's colour before it; a repaint the system asks for between frames
+// is sent with the next frame, and on its own only where no frames run.
+TEST(FirstFrame, IsWhatTheWindowIsFirstSeenWithAndAnExposeBetweenFramesIsNotSeen) {
+  TApplication app("/usr/bin/present_tests");
+  TPlainForm* form = nullptr;
+  app.CreateForm(form);
+  form->DoubleBuffered = true;  // as the framework's base window is
+  bool frames = true;
+  app.OnIdle = [&](TObject*, bool& done) {
+    done = !frames;
+    if (!frames) return;
+    form->Canvas()->Brush.Color = clRed;
+    form->Canvas()->FillRect(form->Canvas()->ClipRect());
+  };
+  form->Show();
+  backend::TWindow* window = form->WindowHandle();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(backend::Mapped(window)) << "mapped before anything was drawn";
+  const long before = backend::PresentCount();
+  app.HandleMessage(false);
+  EXPECT_TRUE(backend::Mapped(window));
+  EXPECT_EQ(backend::PresentCount(), before + 1) << "one present: the first frame";
+  EXPECT_EQ(backend::ShownPixel(window, 0, 0), clRed);
+  EXPECT_EQ(backend::ShownPixel(window, 119, 79), clRed);
+
+  backend::PostExpose(window);
+  for (int i = 0; i < 4; ++i) {
+    app.HandleMessage(false);
+    EXPECT_EQ(backend::ShownPixel(window, 60, 40), clRed) << "pass " << i;
+  }
+  // Without frames the repaint is what the window shows.
+  frames = false;
+  app.HandleMessage(false);
+  backend::PostExpose(window);
+  app.HandleMessage(false);
+  EXPECT_EQ(backend::ShownPixel(window, 60, 40), ColorToRGB(clBtnFace));
+}
+
 // The pacer on a clock of the test's own (nanoseconds), at 50 frames a
 // second: 20 ms a frame.
 std::uint64_t gNow = 0;

@@ -37,6 +37,8 @@ struct TShownStyle {
   bool Resizable, Border, FixedSize;
 };
 TShownStyle ShownStyle(const TWindow* window);
+// Whether the window is mapped.
+bool Mapped(const TWindow* window);
 long PresentCount();
 
 // Window-system objects the backend holds now (windows, renderers, textures).

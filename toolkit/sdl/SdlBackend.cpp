@@ -54,6 +54,9 @@ constexpr int kBordersWatchStepMs = 10;
 // How often a wait looks at the controllers while one is open: the window
 // system's connection tells nothing of them.
 constexpr int kPadLookMs = 8;
+// How often SDL reads its sources at least, even when every wait timed out
+// with nothing to read: plugged-in controllers are found by looking.
+constexpr Uint64 kLookAnywayMs = 100;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
@@ -173,6 +176,10 @@ struct TState {
   TFramePacer Pacer{SystemClock};
   // The last present waited for the display's refresh itself.
   bool PresentWaited = false;
+  // The last wait ended by its time with nothing to read and no controller
+  // open: SDL has nothing new to read.
+  bool Quiet = false;
+  Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
   int TestFrameRate = 0;
 #ifdef __EMSCRIPTEN__
   bool InPage = false;  // in a web browser's page, on SDL's Emscripten driver
@@ -307,6 +314,19 @@ bool WatchingBorders() {
                      [](TWindow* w) { return w->WatchBorders; });
 }
 
+// Lets SDL read what the window system and the controllers have for it,
+// unless the last wait ended by its time with nothing to read and no
+// controller open: then there is nothing, and the reads would only fail.
+// Now and then it reads anyway: plugged-in controllers are found so.
+void PumpIfNeeded() {
+  TState& s = *gState;
+  const Uint64 now = SDL_GetTicks64();
+  if (!s.OwnWait || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
+    SDL_PumpEvents();
+    s.LastPump = now;
+  }
+}
+
 // The next event to deliver, without waiting.
 bool NextEvent(TEvent& event) {
   if (!gState->Pending.empty()) {
@@ -326,7 +346,8 @@ bool NextEvent(TEvent& event) {
     if (Translate(e, event)) return true;
   }
 #endif
-  while (SDL_PollEvent(&e)) {
+  PumpIfNeeded();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (Translate(e, event)) return true;
   }
   return BordersReported(event) || DueRepeat(event);
@@ -378,7 +399,10 @@ bool WaitForInput(int ms) {
     bool queued = false;
     const int connection =
         s.Windows.empty() ? -1 : WindowSystemConnection(s.Windows.front()->Handle.get(), queued);
-    if (queued) return true;
+    if (queued) {
+      s.Quiet = false;
+      return true;
+    }
     fds[1].fd = connection;
     // SDL learns of borders while it pumps, with no event of its own: where
     // their arrival cannot wake the wait, look again shortly.
@@ -386,7 +410,9 @@ bool WaitForInput(int ms) {
       ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
     }
     const int rc = poll(fds, connection < 0 ? 1 : 2, ms);
-    s.Wake.Drain();
+    if (rc > 0 && (fds[0].revents & POLLIN)) s.Wake.Drain();
+    // Controllers are read only by pumping.
+    s.Quiet = rc == 0 && !(s.Gamepads && s.Gamepads->OpenCount() > 0);
     return rc >= 0 || errno == EINTR || ms >= 0;
   }
 #endif
@@ -888,6 +914,11 @@ TShownStyle ShownStyle(const TWindow* window) {
   SDL_GetWindowMaximumSize(w, &maxW, &maxH);
   return TShownStyle{(flags & SDL_WINDOW_RESIZABLE) != 0, (flags & SDL_WINDOW_BORDERLESS) == 0,
                      minW == width && maxW == width && minH == height && maxH == height};
+}
+
+bool Mapped(const TWindow* window) {
+  assert(window);
+  return (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN) != 0;
 }
 
 long PresentCount() { return gPresents.load(); }
