@@ -24,6 +24,8 @@ build=(
   "libsdl2-dev pc:sdl2|cmake:SDL2"
   # The icons' PNGs are compressed with zlib.
   "zlib1g-dev pc:zlib|cmake:ZLIB"
+  # Presenting under Wayland without SDL's renderer.
+  "libwayland-dev pc:wayland-client|file:/usr/include/wayland-client.h"
 )
 test=(
   "libgtest-dev pc:gtest|cmake:GTest"
@@ -38,6 +40,9 @@ test=(
   "sway cmd:sway cmd:swaymsg"
   "grim"
   "wtype"
+  # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
+  "mutter"
+  "dbus-daemon cmd:dbus-run-session"
   "zenity"
   # The packaging tests: manual page, desktop entry, metainfo, the .deb.
   "groff-base cmd:groff"

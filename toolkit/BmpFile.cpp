@@ -74,7 +74,7 @@ class TFile {
   std::uint64_t Size() const { return Size_ > 0 ? static_cast<std::uint64_t>(Size_) : 0; }
 
   // Appends up to n bytes to bytes, fewer only at the end of the file.
-  void ReadInto(std::vector<std::uint8_t>& bytes, std::size_t n) {
+  void ReadInto(TFileBytes& bytes, std::size_t n) {
     std::size_t filled = bytes.size();
     const std::size_t end = filled + n;
     // Grown as the data arrive, so that a file shorter than its headers say
@@ -101,9 +101,9 @@ class TFile {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadBmpFile(const std::string& fileName) {
+TFileBytes ReadBmpFile(const std::string& fileName) {
   TFile file(fileName);
-  std::vector<std::uint8_t> bytes;
+  TFileBytes bytes;
   file.ReadInto(bytes, kBmpHeadBytes);
   const std::uint64_t extent = std::min(BmpFileExtent(bytes.data(), bytes.size()), kMaxFileBytes);
   if (extent > bytes.size()) file.ReadInto(bytes, static_cast<std::size_t>(extent - bytes.size()));

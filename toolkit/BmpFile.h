@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bytes of fileName (exactly as given) that DecodeBmpFile can use.
@@ -12,4 +14,26 @@
 // EInvalidGraphic as soon as the headers refuse the file, after reading only
 // them. The rest of a file longer than its headers need (or than the decoder
 // accepts) is never read.
-std::vector<std::uint8_t> ReadBmpFile(const std::string& fileName);
+// Bytes that growing the vector leaves as they are instead of zeroing them:
+// each is read into at once.
+template <class T>
+struct TUninitialised : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitialised<U>;
+  };
+  TUninitialised() = default;
+  template <class U>
+  TUninitialised(const TUninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+};
+using TFileBytes = std::vector<std::uint8_t, TUninitialised<std::uint8_t>>;
+
+TFileBytes ReadBmpFile(const std::string& fileName);

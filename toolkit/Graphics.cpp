@@ -572,7 +572,7 @@ void TBitmap::SetTransparentColor(TColor color) {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  const std::vector<std::uint8_t> bytes = ReadBmpFile(fileName);
+  const TFileBytes bytes = ReadBmpFile(fileName);
   TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
   Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
   Mode_ = tmAuto;

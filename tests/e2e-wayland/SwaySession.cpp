@@ -96,8 +96,12 @@ TSwaySession::TSwaySession(const std::string& workDir) {
   Runtime_ = pattern;
   const std::string log = workDir + "/sway.log";
   try {
-    Sway_ = std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_START_SWAY, Runtime_},
-                                       MakeEnvironment({}, {}), workDir, log);
+    // TITLESCREEN_WAYLAND_TILING=1: sway's default tiling instead of every
+    // window floating.
+    const char* tiling = std::getenv("TITLESCREEN_WAYLAND_TILING");
+    std::vector<std::string> argv{TITLESCREEN_START_SWAY, Runtime_};
+    if (tiling && *tiling && std::string(tiling) != "0") argv.insert(argv.begin() + 1, "--tiling");
+    Sway_ = std::make_unique<TProcess>(argv, MakeEnvironment({}, {}), workDir, log);
     // Up once both sockets are there and sway answers on its own.
     const bool up = WaitFor(kPatience, [&] {
       if (!Sway_->Running()) return true;
@@ -213,5 +217,7 @@ void TSwaySession::Key(const std::string& key) const {
 void TSwaySession::RequestClose(const std::string& criteria) const {
   Tool({"swaymsg", criteria + " kill"});
 }
+
+void TSwaySession::Command(const std::string& command) const { Tool({"swaymsg", command}); }
 
 }  // namespace e2e

@@ -59,6 +59,8 @@ class TSwaySession {
   // The compositor's close request to the windows that match the criteria,
   // as in swaymsg '[pid=N] kill'.
   void RequestClose(const std::string& criteria) const;
+  // Any other sway command, as in swaymsg 'workspace 2'.
+  void Command(const std::string& command) const;
 
  private:
   void HoldKeyboard(const std::string& workDir);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a headless sway for tests and benchmarks: no X server, no input
-# devices, one 1024 x 768 output (or the size given), every window floating.
-#   start-sway.sh RUNTIME_DIR [WIDTHxHEIGHT]
+# devices, one 1024 x 768 output (or the size given), every window floating,
+# or with --tiling sway's own default: windows tiled, save those that float
+# by themselves (a fixed size, a dialog), as on a player's desktop.
+#   start-sway.sh [--tiling] RUNTIME_DIR [WIDTHxHEIGHT]
 # RUNTIME_DIR is an empty folder of the caller's; it becomes sway's 0700
 # XDG_RUNTIME_DIR, holding the config, the Wayland socket (wayland-N) and
 # the IPC socket (sway-ipc.*.sock). Clients use them as sway's user or as
@@ -16,8 +18,13 @@
 # only keyboard, and a client may lose the key or, with SDL 2.26, crash.
 set -euo pipefail
 
+floating='for_window [app_id=".*"] floating enable'
+if [ "${1:-}" = --tiling ]; then
+  floating=""
+  shift
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 RUNTIME_DIR [WIDTHxHEIGHT]" >&2
+  echo "usage: $0 [--tiling] RUNTIME_DIR [WIDTHxHEIGHT]" >&2
   exit 2
 fi
 runtime=$(cd "$1" && pwd)
@@ -26,7 +33,7 @@ size=${2:-1024x768}
 cat >"$runtime/config" <<CONFIG
 xwayland disable
 output HEADLESS-1 resolution $size
-for_window [app_id=".*"] floating enable
+$floating
 CONFIG
 
 as=()

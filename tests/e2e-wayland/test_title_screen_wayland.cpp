@@ -88,6 +88,48 @@ TEST_F(TitleScreenWayland, EnterOnBeginGameShowsThePlayingPictureAndThenOnlyEsca
   ExpectCleanExit();
 }
 
+// Buffers attached to a surface in the program's Wayland log (WAYLAND_DEBUG)
+// after the first from bytes on: each is a frame sent.
+int FramesSentAfter(const std::string& log, std::size_t from) {
+  int frames = 0;
+  for (std::size_t at = log.find(".attach(wl_buffer@", from); at != std::string::npos;
+       at = log.find(".attach(wl_buffer@", at + 1)) {
+    ++frames;
+  }
+  return frames;
+}
+
+TEST_F(TitleScreenWayland, WhileOnAnotherWorkspaceNothingIsSentAndTheTitleGoesOn) {
+  const TImage background = CodedPicture(320, 200, 1);
+  WritePicture("bkg1.bmp", background);
+  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
+  StartProgram({"WAYLAND_DEBUG=1"});
+  const auto window = WaitForWindow("titlescreen");
+  ASSERT_TRUE(window);
+  TTitleFrame before;
+  ASSERT_EQ(WaitForTitle(*window, background, 0, &before), "");
+  ASSERT_GT(FramesSentAfter(ProgramLog(), 0), 0) << "no frame in the log";
+
+  // The compositor asks for no frames of a window it does not show.
+  Session->Command("workspace 2");
+  std::this_thread::sleep_for(kSettle);
+  const std::size_t hidden = ProgramLog().size();
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(FramesSentAfter(ProgramLog(), hidden), 0) << "frames sent while hidden";
+  EXPECT_TRUE(Program->Running());
+
+  // Back again: the whole title, drawn anew over the whole window, with the
+  // box moved on meanwhile, and the keys still reach the program.
+  Session->Command("workspace 1");
+  TTitleFrame after;
+  ASSERT_EQ(WaitForTitle(*window, background, 0, &after), "");
+  EXPECT_TRUE(after.Left != before.Left || after.Top != before.Top) << "the box stood still";
+  Session->Key("Down");
+  ASSERT_EQ(WaitForTitle(*window, background, 1), "");
+  Session->Key("Escape");
+  ExpectCleanExit();
+}
+
 struct TEndingKeys {
   const char* Name;
   std::vector<const char*> Keys;

@@ -649,7 +649,7 @@ TEST(BmpCorpusRead, ReadingWhatTheHeadersNeedDecodesAsTheWholeFile) {
         wholeRefused = true;
       }
       // The headers alone may refuse the file before the rest is read.
-      std::vector<std::uint8_t> read;
+      TFileBytes read;
       try {
         read = ReadBmpFile(entry.path().string());
         fromRead = DecodeBmpFile(read.data(), read.size());

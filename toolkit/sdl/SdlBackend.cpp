@@ -23,6 +23,7 @@
 #include "SdlGamepads.h"
 #include "SdlKeys.h"
 #include "SdlWindowHints.h"
+#include "WaylandPresenter.h"
 #ifdef __EMSCRIPTEN__
 #include "Web.h"
 #endif
@@ -133,6 +134,9 @@ class TWakePipe {
 }  // namespace
 
 struct TWindow {
+  // Under Wayland: our own shared-memory buffers on SDL's surface; it goes
+  // after the window.
+  std::unique_ptr<TWaylandPresenter> Presenter;
   std::unique_ptr<SDL_Window, TWindowDeleter> Handle;
   // Only where the window has no surface of its own to draw into.
   std::unique_ptr<SDL_Renderer, TRendererDeleter> Renderer;
@@ -218,6 +222,27 @@ std::string FailureText() {
   if (const std::size_t colon = text.find(": "); colon != std::string::npos) text.resize(colon);
 #endif
   return text;
+}
+
+// Whether the process may open too few more files for a connection to the
+// window system and what SDL opens beside it (four).
+bool ProcessOutOfFiles() {
+#if defined(TITLESCREEN_POLL_WAIT)
+  int fds[4];
+  int opened = 0;
+  bool out = false;
+  for (; opened < 4; ++opened) {
+    fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fds[opened] < 0) {
+      out = errno == EMFILE || errno == ENFILE;
+      break;
+    }
+  }
+  for (int i = 0; i < opened; ++i) close(fds[i]);
+  return out;
+#else
+  return false;
+#endif
 }
 
 // SDL's drivers that show nothing, which it falls back to without a display.
@@ -312,6 +337,11 @@ bool BordersReported(TEvent& out) {
 bool WatchingBorders() {
   return std::any_of(gState->Windows.begin(), gState->Windows.end(),
                      [](TWindow* w) { return w->WatchBorders; });
+}
+
+// The presenter whose frame callbacks pace the frames, if any.
+TWaylandPresenter* PacingPresenter() {
+  return gState->Windows.empty() ? nullptr : gState->Windows.front()->Presenter.get();
 }
 
 // Lets SDL read what the window system and the controllers have for it,
@@ -416,6 +446,14 @@ bool WaitForInput(int ms) {
     return rc >= 0 || errno == EINTR || ms >= 0;
   }
 #endif
+  // Our Wayland presenter's events (frame callbacks) come on the same
+  // connection as SDL's but wake none of SDL's waits: with a limit (the
+  // frame loop's) the presenter waits on the connection; an event that
+  // another thread pushes is then seen when the limit is up.
+  if (TWaylandPresenter* presenter = PacingPresenter(); presenter && ms >= 0) {
+    presenter->Wait(ms);
+    return true;
+  }
   // SDL's own wait: on Windows and under Wayland it wakes for the window
   // system's messages and for events that other threads push.
   if (WatchingBorders()) ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
@@ -511,6 +549,19 @@ bool PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
   return true;
 }
 
+bool PresentWithPresenter(TWindow* window, const TColor* pixels, std::int32_t width,
+                          std::int32_t height, const TRect& r) {
+  // A buffer on the surface of a window never shown would keep SDL from
+  // giving it its toplevel role; showing it sends all anyway.
+  if (!(SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN)) return true;
+  // New buffers are filled whole from the pixels by the presenter itself.
+  if (window->Presenter->Present(pixels, width, height, r)) {
+    window->LastSent = ClipTo(r, width, height);
+    ++gPresents;
+  }
+  return true;
+}
+
 bool PresentWithRenderer(TWindow* window, const TColor* pixels, std::int32_t width,
                          std::int32_t height, const TRect& r) {
   if (!window->Texture || window->TextureWidth != width || window->TextureHeight != height) {
@@ -565,7 +616,12 @@ void Start() {
 #ifdef __EMSCRIPTEN__
   const bool inPage = web::Start();
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL says "no video device" where it could not open one for want of
+    // file descriptors: the real reason then.
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
+    throw Exception(SDL_GetError());
+  }
   if (unsupportedDepth != 0 && SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("The screen's colour depth (" + std::to_string(unsupportedDepth) +
@@ -576,6 +632,7 @@ void Start() {
   const bool headless = ShowsNothing(SDL_GetCurrentVideoDriver());
   if (headless && !SDL_getenv("SDL_VIDEODRIVER")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
     throw Exception("No available video device");
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -635,14 +692,25 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (!window->Handle) throw Exception(FailureText());
   ++gLiveObjects;
   window->Resizable = style.Resizable;
+  SetCaptionHints(window->Handle.get(), caption);
   KeepSize(window.get(), clientWidth, clientHeight);
   SetStyleHints(window->Handle.get(), style);
   // The window system's own framebuffer where it has one; SDL's renderer
   // (with the refresh wait) where it has none, as under Wayland. A
   // framebuffer that memory ran out for is that failure, never a reason
   // for a renderer, which needs more.
+  // Under Wayland our own shared memory, where it can be had. SDL 2.26's
+  // Wayland driver loads the GL driver (EGL, and with it Mesa and LLVM) for
+  // every window, and our presenter needs none of it. SDL counts the loads:
+  // this drops the window's, and with the last the driver goes. Destroying
+  // the window later finds the count at 0 and does no more.
+  if (!gTestRenderer) window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  if (window->Presenter && (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_OPENGL)) {
+    SDL_GL_UnloadLibrary();
+  }
   SDL_ClearError();
-  const bool surface = !gTestRenderer && SDL_GetWindowSurface(window->Handle.get());
+  const bool surface =
+      window->Presenter || (!gTestRenderer && SDL_GetWindowSurface(window->Handle.get()));
   if (!surface && !gTestRenderer) (void)FailureText();
   if (!surface) {
     window->Renderer.reset(SDL_CreateRenderer(window->Handle.get(), -1, SDL_RENDERER_PRESENTVSYNC));
@@ -658,11 +726,14 @@ void DestroyWindow(TWindow* window) {
   assert(window && gState);
   auto& windows = gState->Windows;
   windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
-  // Texture, renderer, window: the reverse of their making.
+  // Texture, renderer, window: the reverse of their making. Our presenter
+  // after the window: SDL's surface waits on a queue of the presenter's
+  // until SDL has destroyed it.
   std::unique_ptr<TWindow> owned(window);
   owned->Texture.reset();
   owned->Renderer.reset();
   owned->Handle.reset();
+  owned->Presenter.reset();
 }
 
 std::uint32_t WindowId(const TWindow* window) {
@@ -673,6 +744,7 @@ std::uint32_t WindowId(const TWindow* window) {
 void SetCaption(TWindow* window, const std::string& caption) {
   assert(window);
   SDL_SetWindowTitle(window->Handle.get(), caption.c_str());
+  SetCaptionHints(window->Handle.get(), caption);
 }
 
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height) {
@@ -706,6 +778,13 @@ void ShowWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   SDL_ShowWindow(window->Handle.get());
+  // Under Wayland the size limits reach the compositor only once the window
+  // is shown (it has no toplevel before), and before its first buffer.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->Handle.get(), &width, &height);
+    KeepSize(window, width, height);
+  }
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
     return;  // this driver knows no borders
@@ -721,6 +800,7 @@ void HideWindow(TWindow* window) {
   assert(window);
   window->WatchBorders = false;
   SDL_HideWindow(window->Handle.get());
+  if (window->Presenter) window->Presenter->Hidden();
 }
 
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
@@ -758,6 +838,7 @@ bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   assert(r.Left >= 0 && r.Top >= 0 && r.Right <= width && r.Bottom <= height &&
          "the rectangle to send lies outside the client");
   if (width <= 0 || height <= 0) return true;
+  if (window->Presenter) return PresentWithPresenter(window, pixels, width, height, r);
   return window->Renderer ? PresentWithRenderer(window, pixels, width, height, r)
                           : PresentToSurface(window, pixels, width, height, r);
 }
@@ -784,8 +865,24 @@ bool WaitForFrameTime() {
   }
   const int rate = FrameRate();
   if (rate <= 0) return true;
-  for (std::uint64_t ns = s.Pacer.NanosecondsToNextFrame(rate); ns > 0;
-       ns = s.Pacer.NanosecondsToNextFrame(rate)) {
+  // With our Wayland presenter the compositor's frame callback starts the
+  // next frame. While a callback is awaited and none comes within half a
+  // frame after the beat (the window is hidden or covered), the beat does,
+  // and the presenter sends nothing then.
+  TWaylandPresenter* paced = PacingPresenter();
+  std::uint64_t graceEnd = 0;
+  for (;;) {
+    if (paced && paced->TakeFrameDue()) {
+      s.Pacer.FrameRanNow();
+      return true;
+    }
+    std::uint64_t ns = s.Pacer.NanosecondsToNextFrame(rate);
+    if (ns == 0 && paced && paced->Waiting()) {
+      const std::uint64_t now = SystemClock();
+      if (graceEnd == 0) graceEnd = now + 500000000ull / static_cast<std::uint64_t>(rate);
+      ns = graceEnd > now ? graceEnd - now : 0;
+    }
+    if (ns == 0) break;
     if (EventPending()) return false;
     const std::uint64_t ms = (ns + 999999) / 1000000;
     WaitForInput(static_cast<int>(std::min<std::uint64_t>(ms, 1000)));
@@ -881,6 +978,7 @@ TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window->Handle.get(), &w, &h);
   if (x < 0 || y < 0 || x >= w || y >= h) return clInvalid;
+  if (window->Presenter) return window->Presenter->ShownPixel(x, y);
   Uint32 pixel = 0;
   const SDL_Rect at{x, y, 1, 1};
   if (window->Renderer) {

@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 #if defined(TITLESCREEN_X11_HINTS)
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -113,6 +114,28 @@ int WindowSystemConnection(SDL_Window* window, bool& queued) {
 #else
   (void)window;
   return -1;
+#endif
+}
+
+void SetCaptionHints(SDL_Window* window, const std::string& caption) {
+#if defined(TITLESCREEN_X11_HINTS)
+  Window xwindow = 0;
+  Display* display = X11Display(window, &xwindow);
+  if (!display) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(caption.data());
+  const int length = static_cast<int>(caption.size());
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                  PropModeReplace, bytes, length);
+  bool ascii = true;
+  for (unsigned char c : caption) ascii = ascii && c < 0x80;
+  if (ascii) {
+    XChangeProperty(display, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+  }
+  XFlush(display);
+#else
+  (void)window;
+  (void)caption;
 #endif
 }
 

@@ -3,6 +3,8 @@
 // SdlWindowHints.cpp, where their macros cannot reach the backend's names.
 #pragma once
 
+#include <string>
+
 #include "Backend.h"
 
 struct SDL_Window;
@@ -26,6 +28,12 @@ void SetStyleHints(SDL_Window* window, const TWindowStyle& style);
 // the window is destroyed just after, the refusal that comes back ends the
 // program in Xlib's default error handler.
 int WindowSystemConnection(SDL_Window* window, bool& queued);
+
+// Names the window with its caption where SDL's own naming may fail (X11,
+// where SDL converts the caption through the C library's character sets,
+// which cannot load when the process may open no more files): the EWMH name
+// in UTF-8, and the classic name where the caption is plain ASCII.
+void SetCaptionHints(SDL_Window* window, const std::string& caption);
 
 // Before video starts, where SDL will draw on an X server: makes SDL take a
 // TrueColor visual that its framebuffer can fill (24 or 32 bits) where the

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The program under a second compositor: GNOME's mutter, headless, in a
+# D-Bus session of its own. mutter offers no screenshots or keys without its
+# screen-cast and remote-desktop services, so this reads what the program
+# sends, from its Wayland log (WAYLAND_DEBUG): frames in buffers of its own,
+# each sent only after the frame callback asked for with the one before,
+# and a clean end on SIGTERM.
+#   mutter-frames.sh PROGRAM MAKESAMPLES
+# Ends with 77 (skipped) when mutter or dbus-run-session is missing, unless
+# TITLESCREEN_REQUIRE_WAYLAND is set and not 0.
+set -euo pipefail
+program=$1
+makesamples=$2
+
+for tool in mutter dbus-run-session; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing (Debian packages mutter, dbus)" >&2
+    [ "${TITLESCREEN_REQUIRE_WAYLAND:-0}" != 0 ] && exit 1
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/titlescreen-mutter-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 0700 "$work/runtime"
+mkdir "$work/pictures"
+"$makesamples" "$work/pictures" 320x200 >/dev/null
+
+# Inside mutter's session: the program until it has sent enough frames (or
+# 30 s have passed), then SIGTERM, and its status into a file.
+client='
+  cd "$1"
+  WAYLAND_DEBUG=1 "$2" 2>"$3/program.log" &
+  pid=$!
+  for _ in $(seq 300); do
+    [ "$(grep -c "attach(wl_buffer@" "$3/program.log")" -ge 60 ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null
+  status=0
+  wait "$pid" || status=$?
+  echo "$status" >"$3/status"
+'
+# As in the sway tests, no leak check for the program under a sanitizer:
+# the Wayland client libraries and GL drivers keep memory to the end.
+env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER \
+  XDG_RUNTIME_DIR="$work/runtime" HOME="$work" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  timeout 60 dbus-run-session -- mutter --wayland --no-x11 --headless \
+  --virtual-monitor 1024x768 --wayland-display=titlescreen-test \
+  -- sh -c "$client" client "$work/pictures" "$program" "$work" >"$work/mutter.log" 2>&1 || true
+
+fail() {
+  echo "$*" >&2
+  echo "--- mutter's log:" >&2
+  tail -20 "$work/mutter.log" >&2
+  exit 1
+}
+[ -f "$work/status" ] || fail "the program did not run under mutter"
+[ "$(cat "$work/status")" = 0 ] || fail "the program ended with status $(cat "$work/status")"
+
+# Our frames: an attach of a buffer, its damage, then a frame callback asked
+# for before the commit. The next attach must come after that callback's
+# done event.
+awk '
+  /-> wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+    if (waiting != "") { early++ }
+    frames++
+    want = 1
+    next
+  }
+  want && /-> wl_surface@[0-9]+\.frame\(new id wl_callback@[0-9]+\)/ {
+    match($0, /wl_callback@[0-9]+/)
+    waiting = substr($0, RSTART, RLENGTH)
+    want = 0
+    next
+  }
+  waiting != "" && index($0, waiting ".done(") { waiting = "" }
+  END {
+    printf "%d frames sent, %d before the last one'"'"'s frame callback\n", frames, early
+    if (frames < 60 || early > 0) exit 1
+  }
+' "$work/program.log" || fail "the frames did not follow the frame callbacks"
+grep -q 'wl_shm_pool@[0-9]*\.create_buffer' "$work/program.log" ||
+  fail "no shared-memory buffer in the program's log"
