@@ -7,8 +7,18 @@
 # With --program it measures the running program instead, beside a bare SDL
 # presenter, in a virtual X server (bench/run_program_bench.sh; its options
 # follow: --seconds N, --repetitions N, --wayland, --wine PATH_TO_EXE).
+# With --program --web it measures the web build's page in headless
+# Chromium beside a plain JavaScript page (bench/run_web_bench.js; options
+# --seconds N, --repetitions N).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [ "${1:-}" = --program ] && [ "${2:-}" = --web ]; then
+  shift 2
+  scripts/install-deps.sh web
+  scripts/build-web.sh build-web >/dev/null
+  exec node bench/run_web_bench.js build-web/app "$@"
+fi
 
 build_dir=${BUILD_DIR:-build}
 repetitions=${REPETITIONS:-5}

@@ -7,8 +7,10 @@
 #                          end-to-end tests in each session (X11, openbox,
 #                          sway), the packaging tests, the long stability
 #                          run, then the Windows build and its tests under
-#                          Wine (scripts/test-windows.sh)
-#   ./test.sh --sanitize   the same but the Windows step, under
+#                          Wine (scripts/test-windows.sh) and the web build
+#                          with its tests under node and in Chromium
+#                          (scripts/test-web.sh)
+#   ./test.sh --sanitize   the same but the Windows and web steps, under
 #                          AddressSanitizer and UndefinedBehaviorSanitizer,
 #                          in build-asan/
 #   ./test.sh --ci         both, plus a short fuzzing run and a memcheck run
@@ -44,8 +46,8 @@ esac
 [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
 if [ "$mode" != quick ]; then
   export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1
-  # CI has the Windows tools and the corpus for certain.
-  [ "$mode" = ci ] && export TITLESCREEN_REQUIRE_WINDOWS=1
+  # CI has the Windows and web tools and the corpus for certain.
+  [ "$mode" = ci ] && export TITLESCREEN_REQUIRE_WINDOWS=1 TITLESCREEN_REQUIRE_WEB=1
   [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_REQUIRE_CORPUS=1
 fi
 
@@ -57,8 +59,9 @@ configure_and_build() { # build-dir, cmake options...
 }
 run_suite() { # build-dir, cmake options...
   configure_and_build "$@"
-  # The Windows tests run in their own step, with Wine set up for them.
-  ctest --test-dir "$1" --output-on-failure -j"$jobs" -LE windows
+  # The Windows and browser tests run in their own steps, with Wine or the
+  # web build set up for them.
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" -LE 'windows|e2e-web'
 }
 
 if [ "$mode" = quick ]; then
@@ -67,12 +70,14 @@ if [ "$mode" = quick ]; then
   echo "Unit tests passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
   echo "the stability run (-L stability), the installing and packaging tests"
   echo "(-L 'install|metadata|package|setup'), the Windows build and its tests under"
-  echo "Wine, the sanitizer build, fuzzing and memcheck: ./test.sh runs them."
+  echo "Wine, the web build and its tests (-L e2e-web), the sanitizer build, fuzzing"
+  echo "and memcheck: ./test.sh runs them."
   exit 0
 fi
 if [ "$mode" != sanitize ]; then
   run_suite build -DTITLESCREEN_BENCH=ON
   scripts/test-windows.sh build
+  scripts/test-web.sh build
 fi
 if [ "$mode" = sanitize ] || [ "$mode" = ci ]; then
   # tests/lsan.supp: what system libraries leave behind on a real X server.

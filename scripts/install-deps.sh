@@ -8,7 +8,8 @@
 #               their tools
 #   packaging   the packaging tests' checkers and the .deb's tools
 #   windows     the Windows cross build and Wine to test it
-#   test        unit, e2e, packaging and windows: every test of ./test.sh
+#   web         the web build (Emscripten) and node and Chromium to test it
+#   test        unit, e2e, packaging, windows and web: every test of ./test.sh
 #   bench       build, and the benchmarks' library and X servers
 #   ci          what CI adds: clang for the fuzzer, valgrind for memcheck
 #   TITLESCREEN_NO_INSTALL=1   install nothing: only say what is missing
@@ -88,6 +89,16 @@ bench=(
   "wmctrl"
   "xdotool"
 )
+# The browser build and its tests: Emscripten (with the node modules its
+# optimizer loads), GoogleTest's source, Node.js for the unit suites and the
+# browser driver, and Chromium to play the page in.
+web=(
+  "emscripten cmd:emcc cmd:emcmake"
+  "node-acorn file:/usr/share/nodejs/acorn/package.json"
+  "googletest file:/usr/src/googletest/CMakeLists.txt"
+  "nodejs cmd:node"
+  "chromium cmd:chromium"
+)
 ci=(
   "clang"
   "libclang-rt-dev file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a|file:/usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a"
@@ -95,7 +106,7 @@ ci=(
 )
 
 usage() {
-  echo "usage: $0 build|unit|e2e|packaging|windows|test|bench|ci..." >&2
+  echo "usage: $0 build|unit|e2e|packaging|windows|web|test|bench|ci..." >&2
   exit 2
 }
 
@@ -109,7 +120,10 @@ for feature in "$@"; do
     e2e) wanted+=("${e2e[@]}") ;;
     packaging) wanted+=("${packaging[@]}") ;;
     windows) wanted+=("${build[@]}" "${windows[@]}") ;;
-    test) wanted+=("${build[@]}" "${unit[@]}" "${e2e[@]}" "${packaging[@]}" "${windows[@]}") ;;
+    web) wanted+=("${build[@]}" "${web[@]}") ;;
+    test)
+      wanted+=("${build[@]}" "${unit[@]}" "${e2e[@]}" "${packaging[@]}" "${windows[@]}" "${web[@]}")
+      ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
     ci) wanted+=("${build[@]}" "${ci[@]}") ;;
     *) usage ;;

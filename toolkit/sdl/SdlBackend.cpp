@@ -24,6 +24,9 @@
 #include "SdlKeys.h"
 #include "SdlWindowHints.h"
 #include "WaylandPresenter.h"
+#ifdef __EMSCRIPTEN__
+#include "Web.h"
+#endif
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -57,9 +60,11 @@ constexpr int kPadLookMs = 8;
 constexpr Uint64 kLookAnywayMs = 100;
 // Frames a second where the display does not say.
 constexpr int kDefaultFrameRate = 60;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The largest client that Mesa's software rasterizer draws in the program's
 // own thread: 640 x 480.
 constexpr std::int64_t kOwnThreadRasterPixels = 640 * 480;
+#endif
 
 struct TRendererDeleter {
   void operator()(SDL_Renderer* r) const {
@@ -180,6 +185,9 @@ struct TState {
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
   int TestFrameRate = 0;
+#ifdef __EMSCRIPTEN__
+  bool InPage = false;  // in a web browser's page, on SDL's Emscripten driver
+#endif
 };
 
 std::unique_ptr<TState> gState;
@@ -409,6 +417,12 @@ bool WaitForInput(int ms) {
   const int repeat = s.Gamepads ? s.Gamepads->MsToNextRepeat() : -1;
   if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
   if (s.Gamepads && s.Gamepads->OpenCount() > 0 && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+#ifdef __EMSCRIPTEN__
+  if (s.InPage) {
+    web::WaitForInput(ms);
+    return true;
+  }
+#endif
 #if defined(TITLESCREEN_POLL_WAIT)
   if (s.OwnWait) {
     pollfd fds[2] = {{s.Wake.ReadEnd(), POLLIN, 0}, {-1, POLLIN, 0}};
@@ -515,6 +529,14 @@ bool PresentToSurface(TWindow* window, const TColor* pixels, std::int32_t width,
   // The surface may lag the client's size for a moment after a change.
   const TRect sent = ClipTo(r, std::min(width, surface->w), std::min(height, surface->h));
   if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return true;
+#ifdef __EMSCRIPTEN__
+  if (gState->InPage) {
+    web::PresentRect(pixels, width, height, sent);
+    window->LastSent = sent;
+    ++gPresents;
+    return true;
+  }
+#endif
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SDL_GetError());
   CopyToSurface(pixels, width, sent, surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -591,6 +613,9 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const int unsupportedDepth = ChooseFramebufferVisual();
+#ifdef __EMSCRIPTEN__
+  const bool inPage = web::Start();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     // SDL says "no video device" where it could not open one for want of
     // file descriptors: the real reason then.
@@ -617,6 +642,9 @@ void Start() {
   const bool ownWait = false;
 #endif
   gState = std::make_unique<TState>(headless, ownWait);
+#ifdef __EMSCRIPTEN__
+  gState->InPage = inPage && !headless;
+#endif
 #if defined(TITLESCREEN_POLL_WAIT)
   if (ownWait) SDL_SetEventFilter(TakeForeignEvents, gState.get());
 #endif
@@ -818,6 +846,18 @@ bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
 bool WaitForFrameTime() {
   if (!gState) return true;
   TState& s = *gState;
+#ifdef __EMSCRIPTEN__
+  // In a page, at the browser's animation frames.
+  if (s.InPage && s.TestFrameRate == 0) {
+    for (;;) {
+      if (EventPending()) return false;
+      if (web::WaitForAnimationFrame()) {
+        s.Pacer.FrameRanNow();
+        return true;
+      }
+    }
+  }
+#endif
   if (s.PresentWaited) {
     s.PresentWaited = false;
     s.Pacer.FrameRanNow();

@@ -1,0 +1,27 @@
+# The program as a web page: titlescreen.html with its .js and .wasm, the
+# two sample pictures beside them (fetched by the page at start), and the
+# same page again as index.html, for hosts that serve a folder by it.
+set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/web)
+set_target_properties(titlescreen PROPERTIES SUFFIX .html)
+target_link_options(titlescreen PRIVATE
+  "SHELL:--shell-file ${web_dir}/shell.html" "SHELL:--pre-js ${web_dir}/pictures.js"
+  -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1)
+set_property(TARGET titlescreen APPEND PROPERTY LINK_DEPENDS
+             ${web_dir}/shell.html ${web_dir}/pictures.js)
+
+set(page_dir ${CMAKE_CURRENT_BINARY_DIR})
+add_custom_command(
+  OUTPUT ${page_dir}/bkg1.bmp ${page_dir}/op00.bmp
+  COMMAND ${CMAKE_COMMAND} -E copy ${TITLESCREEN_SAMPLES} ${page_dir}
+  DEPENDS ${TITLESCREEN_SAMPLES}
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${page_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/titlescreen.html ${page_dir}/index.html
+  DEPENDS titlescreen
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${page_dir}/bkg1.bmp ${page_dir}/op00.bmp
+                                       ${page_dir}/index.html)
+
+install(FILES ${page_dir}/titlescreen.js ${page_dir}/titlescreen.wasm ${page_dir}/index.html
+        DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,107 @@
+#!/usr/bin/env node
+// The web build's page in headless Chromium beside a plain JavaScript page
+// that puts a whole 320 x 200 frame into its canvas at each animation frame:
+// frames a second, the processor time of the whole browser (all its
+// processes, as a share of one core) and the time of the first frame after
+// the page's start, each the median of the repetitions.
+//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N]
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const args = process.argv.slice(2);
+const pageFolder = path.resolve(args[0] || 'build-web/app');
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+};
+const seconds = option('--seconds', 10);
+const repetitions = option('--repetitions', 3);
+const driverPath = path.join(__dirname, '..', 'tests', 'e2e-web', 'browser-driver.js');
+
+// One browser session through the test driver, a command at a time.
+function session(folder, page) {
+  const child = childProcess.spawn(process.execPath, [driverPath, folder, page],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+  let buffered = '';
+  const waiting = [];
+  child.stdout.on('data', (d) => {
+    buffered += d;
+    let end;
+    while ((end = buffered.indexOf('\n')) >= 0) {
+      const line = buffered.slice(0, end);
+      buffered = buffered.slice(end + 1);
+      const w = waiting.shift();
+      if (w) w(line);
+    }
+  });
+  const ask = (command) => new Promise((resolve, reject) => {
+    waiting.push((line) => (line.startsWith('ok') ? resolve(line.slice(3)) : reject(new Error(line))));
+    if (command) child.stdin.write(command + '\n');
+  });
+  return { ask, ready: ask(''), child };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v[Math.floor(v.length / 2)];
+};
+
+async function measure(folder, page) {
+  const s = session(folder, page);
+  await s.ready;
+  await s.ask('open');
+  await sleep(1500); // past the start
+  const state0 = JSON.parse(await s.ask('state'));
+  const cpu0 = Number(await s.ask('cpu'));
+  const t0 = Date.now();
+  await sleep(seconds * 1000);
+  const state1 = JSON.parse(await s.ask('state'));
+  const cpu1 = Number(await s.ask('cpu'));
+  const elapsed = (Date.now() - t0) / 1000;
+  await s.ask('quit').catch(() => {});
+  return {
+    fps: (state1.presents - state0.presents) / elapsed,
+    cpu: (100 * (cpu1 - cpu0)) / elapsed,
+    first: state0.firstFrameMs,
+  };
+}
+
+async function main() {
+  for (const name of ['titlescreen.html', 'titlescreen.js', 'titlescreen.wasm', 'bkg1.bmp', 'op00.bmp']) {
+    if (!fs.existsSync(path.join(pageFolder, name))) throw new Error(`no ${name} in ${pageFolder}`);
+  }
+  const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'titlescreen-reference-'));
+  fs.copyFileSync(path.join(__dirname, 'web', 'reference.html'), path.join(referenceFolder, 'reference.html'));
+  const variants = [
+    { name: 'program (changed rectangle)', folder: pageFolder, page: 'titlescreen.html' },
+    { name: 'plain JS, whole frame', folder: referenceFolder, page: 'reference.html' },
+  ];
+  const results = variants.map(() => []);
+  // Interleaved, so that a slower moment of the machine hits both.
+  for (let r = 0; r < repetitions; ++r) {
+    for (let i = 0; i < variants.length; ++i) results[i].push(await measure(variants[i].folder, variants[i].page));
+  }
+  fs.rmSync(referenceFolder, { recursive: true, force: true });
+  const wasm = fs.statSync(path.join(pageFolder, 'titlescreen.wasm')).size;
+  console.log(`${seconds} s a run, median of ${repetitions}; 320 x 200; headless Chromium without GPU`);
+  console.log(`${'page'.padEnd(30)} ${'frames/s'.padStart(9)} ${'CPU % core'.padStart(11)} ${'first frame (ms)'.padStart(17)}`);
+  const cpus = [];
+  variants.forEach((v, i) => {
+    const fps = median(results[i].map((x) => x.fps));
+    const cpu = median(results[i].map((x) => x.cpu));
+    const first = median(results[i].map((x) => x.first));
+    cpus.push(cpu);
+    console.log(`${v.name.padEnd(30)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
+  });
+  console.log(`browser CPU, program / plain JS: ${(cpus[0] / cpus[1]).toFixed(2)}`);
+  console.log(`titlescreen.wasm: ${(wasm / 1024).toFixed(0)} KiB`);
+}
+
+main().catch((e) => {
+  console.error(e.message);
+  process.exit(1);
+});

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the title screen for web browsers with Emscripten.
+#   scripts/build-web.sh [BUILD_DIR] [CMAKE_OPTION...]
+# BUILD_DIR (default build-web) ends up with:
+#   app/titlescreen.html, .js, .wasm   the page and the program
+#   app/bkg1.bmp, app/op00.bmp         the pictures the page fetches at start
+#   titlescreen-VERSION-web.zip        all of these, to serve as they are
+#                                      (with: cmake --build BUILD_DIR --target package)
+# SDL2 comes from Debian's source package (scripts/fetch-sdl2-source.sh),
+# built static (video and events) once into BUILD_DIR/sdl2 and reused after.
+# The build-time tools are built for this machine in BUILD_DIR/host-tools.
+# Nothing is downloaded at build time: Debian's Emscripten brings its system
+# libraries prebuilt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=${1:-build-web}
+shift || true
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
+
+if ! command -v emcmake >/dev/null; then
+  scripts/install-deps.sh web
+fi
+# Emscripten's JavaScript optimizer needs Debian's node modules (acorn).
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+# SDL2: fetched, configured and installed once; the stamp names what was built.
+# Video, events and game controllers (the browser's gamepads); no sound,
+# OpenGL, threads, or renderer (the page always gives the window a surface
+# to draw into; a third of the program's size less).
+sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
+  -DSDL_AUDIO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF
+  -DSDL_POWER=OFF -DSDL_THREADS=OFF -DSDL_RENDER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+  -DSDL_FILESYSTEM=OFF)
+sdl=$out/sdl2
+stamp="emscripten $(emcc --version | head -n 1) ${sdl_options[*]}"
+if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
+  rm -rf "$sdl"
+  echo "Fetching SDL2's source"
+  src=$(scripts/fetch-sdl2-source.sh "$sdl/source")
+  echo "Building SDL2 for the browser (static, video only; once, some minutes)"
+  start=$SECONDS
+  emcmake cmake -S "$src" -B "$sdl/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$sdl/prefix" "${sdl_options[@]}" \
+    >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; exit 1; }
+  cmake --build "$sdl/build" -j"$jobs" >"$sdl/build.log" || { tail -50 "$sdl/build.log" >&2; exit 1; }
+  cmake --install "$sdl/build" >/dev/null
+  printf '%s' "$stamp" >"$sdl/prefix/stamp"
+  rm -rf "$sdl/build" "$sdl/source"
+  echo "SDL2 built in $((SECONDS - start)) s"
+fi
+
+# The resource tools, for this machine.
+cmake -S . -B "$out/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DTITLESCREEN_BENCH=OFF >/dev/null
+cmake --build "$out/host-tools" -j"$jobs" --target embed makefont makeicon makesamples
+
+# Emscripten's toolchain looks for packages only where it is told by name.
+# The test binaries run under node (without its fetch, which would take the
+# place of Emscripten's own file reading).
+emcmake cmake -S . -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
+  -DSDL2_DIR="$sdl/prefix/lib/cmake/SDL2" -DTITLESCREEN_HOST_TOOLS="$out/host-tools/tools" \
+  -DTITLESCREEN_BENCH=OFF "$@" >/dev/null
+cmake --build "$out" -j"$jobs"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The web build and its tests (CTest labels web and e2e-web).
+#   scripts/test-web.sh [NATIVE_BUILD_DIR]   (default build)
+# Builds into build-web (scripts/build-web.sh) with its package, runs the
+# toolkit and framework suites under node, then the end-to-end tests of the
+# page in headless Chromium from the native build. Skips with the reason
+# when Emscripten, node or Chromium is missing, unless
+# TITLESCREEN_REQUIRE_WEB is set (and not 0).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+. scripts/common.sh
+native=${1:-build}
+jobs=$(build_jobs)
+
+missing=()
+for tool in emcc emcmake node; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[ -x "${CHROMIUM:-/usr/bin/chromium}" ] || missing+=("chromium")
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest")
+if [ ${#missing[@]} -gt 0 ]; then
+  reason="not found: ${missing[*]} (Debian packages emscripten, nodejs, chromium, googletest; scripts/install-deps.sh web installs them)"
+  if required WEB; then
+    echo "The web tests are required, but $reason" >&2
+    exit 1
+  fi
+  echo "Web build and tests skipped: $reason"
+  exit 0
+fi
+
+step() { echo "== $* ($(date -u +%T))"; }
+
+start=$SECONDS
+step "Web build"
+scripts/build-web.sh build-web "${corpus[@]}"
+(cd build-web && cpack -G ZIP >/dev/null)
+echo "web build: $((SECONDS - start)) s"
+
+t=$SECONDS
+step "Suites under node"
+ctest --test-dir build-web -L web -j"$jobs" --output-on-failure
+echo "suites: $((SECONDS - t)) s"
+
+t=$SECONDS
+step "The page in Chromium"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" -j"$jobs" --target e2e_web_tests
+TITLESCREEN_WEB_PAGE=$root/build-web/app TITLESCREEN_REQUIRE_WEB=${TITLESCREEN_REQUIRE_WEB:-0} \
+  ctest --test-dir "$native" -L e2e-web -j"$jobs" --output-on-failure
+echo "end to end: $((SECONDS - t)) s"
+echo "Web step: $((SECONDS - start)) s"

@@ -1,0 +1,280 @@
+#!/usr/bin/env node
+// Plays the web build in headless Chromium for the end-to-end tests, as a
+// "browser session": serves one folder over HTTP on 127.0.0.1, opens its
+// page and takes one command a line on the standard input, answering each
+// with one line that starts "ok" or "error".
+//   node browser-driver.js FOLDER [PAGE]      (PAGE default titlescreen.html)
+// Commands:
+//   open                 loads the page (the pictures are fetched then)
+//   key NAME             a key press: ArrowUp, ArrowDown, Enter, NumpadEnter,
+//                        Escape, Space
+//   shot PATH            the canvas as a binary PPM; "ok WIDTH HEIGHT"
+//   state                "ok " + JSON: title, ended (null while running),
+//                        status text, dialogs and console lines so far,
+//                        presents, the pixels they put into the canvas and
+//                        the time of the first (ms after start)
+//   hide / show          another tab in front of the page's, or the page's
+//                        own again
+//   cpu                  "ok SECONDS": the processor time the browser and
+//                        all its processes have used so far (Linux /proc)
+//   evaluate EXPRESSION  "ok " + the value as JSON
+//   quit
+// Chromium is Debian's /usr/bin/chromium (or $CHROMIUM), spoken to through
+// its DevTools pipe: nothing beside node and the browser is needed. Alerts
+// are recorded and dismissed at once.
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const readline = require('readline');
+
+const folder = path.resolve(process.argv[2] || '.');
+const pageName = process.argv[3] || 'titlescreen.html';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.bmp': 'image/bmp',
+};
+
+function serve() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.join(folder, path.normalize(name).replace(/^([/\\])+/, ''));
+    fs.readFile(file, (error, data) => {
+      if (error || !file.startsWith(folder)) {
+        response.writeHead(404, { 'Content-Type': 'text/plain' });
+        response.end('not found');
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// One DevTools connection over fds 3 (to the browser) and 4 (from it),
+// messages ended by NUL.
+class DevTools {
+  constructor(browser) {
+    this.nextId = 1;
+    this.calls = new Map();
+    this.listeners = [];
+    this.out = browser.stdio[3];
+    let pending = '';
+    browser.stdio[4].on('data', (chunk) => {
+      pending += chunk.toString('utf8');
+      let end;
+      while ((end = pending.indexOf('\0')) >= 0) {
+        const message = JSON.parse(pending.slice(0, end));
+        pending = pending.slice(end + 1);
+        this.receive(message);
+      }
+    });
+  }
+  receive(message) {
+    if (message.id !== undefined && this.calls.has(message.id)) {
+      const { resolve, reject } = this.calls.get(message.id);
+      this.calls.delete(message.id);
+      if (message.error) reject(new Error(message.error.message));
+      else resolve(message.result);
+      return;
+    }
+    for (const listener of this.listeners) listener(message);
+  }
+  send(method, params = {}, sessionId = undefined) {
+    const id = this.nextId++;
+    const message = { id, method, params };
+    if (sessionId) message.sessionId = sessionId;
+    this.out.write(JSON.stringify(message) + '\0');
+    return new Promise((resolve, reject) => this.calls.set(id, { resolve, reject }));
+  }
+}
+
+const keys = {
+  ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', keyCode: 38 },
+  ArrowDown: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  Enter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' },
+  NumpadEnter: { key: 'Enter', code: 'NumpadEnter', keyCode: 13, text: '\r', location: 3 },
+  Escape: { key: 'Escape', code: 'Escape', keyCode: 27 },
+  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
+};
+
+// User and system time of a process and all its descendants, in seconds.
+function browserCpuSeconds(rootPid) {
+  const parent = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch (e) { continue; }
+    // The command name may hold spaces: the fields start after its ')'.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(entry), Number(fields[1]));
+    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p === rootPid) { total += t; break; }
+      if (!parent.has(p)) break;
+    }
+  }
+  return total / 100; // USER_HZ
+}
+
+async function main() {
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'titlescreen-chromium-'));
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-default-browser-check', '--mute-audio', '--remote-debugging-pipe',
+    `--user-data-dir=${profile}`, '--window-size=800,600'];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  const browser = childProcess.spawn(process.env.CHROMIUM || '/usr/bin/chromium',
+    [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  let browserLog = '';
+  browser.stderr.on('data', (d) => { browserLog = (browserLog + d).slice(-4000); });
+  const finish = (code) => {
+    try { browser.kill('SIGKILL'); } catch (e) { /* gone already */ }
+    try { fs.rmSync(profile, { recursive: true, force: true }); } catch (e) { /* kept */ }
+    process.exit(code);
+  };
+  browser.on('exit', (code, signal) => {
+    if (!quitting) {
+      process.stdout.write(`error browser ended (${code ?? signal}): ${browserLog.replace(/\n/g, ' ')}\n`);
+      finish(1);
+    }
+  });
+  let quitting = false;
+  const tools = new DevTools(browser);
+
+  const { targetId } = await tools.send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await tools.send('Target.attachToTarget', { targetId, flatten: true });
+  const page = (method, params) => tools.send(method, params, sessionId);
+  const dialogs = [];
+  const consoleLines = [];
+  tools.listeners.push((m) => {
+    if (m.sessionId !== sessionId) return;
+    if (m.method === 'Page.javascriptDialogOpening') {
+      dialogs.push(m.params.message);
+      page('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
+    } else if (m.method === 'Runtime.consoleAPICalled') {
+      consoleLines.push(m.params.args.map((a) => (a.value !== undefined ? String(a.value) : a.description || '')).join(' '));
+    } else if (m.method === 'Runtime.exceptionThrown') {
+      const d = m.params.exceptionDetails;
+      consoleLines.push('exception: ' + ((d.exception && d.exception.description) || d.text));
+    }
+  });
+  await page('Page.enable');
+  await page('Runtime.enable');
+
+  let other = null;
+  const evaluate = async (expression) => {
+    const r = await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
+    return r.result.value;
+  };
+
+  const commands = {
+    async open() {
+      await page('Page.navigate', { url });
+      // The page's own script has run once the document is there.
+      for (let i = 0; i < 200; ++i) {
+        if (await evaluate('document.readyState === "complete"').catch(() => false)) break;
+        await new Promise((r) => setTimeout(r, 25));
+      }
+      return 'ok';
+    },
+    async key(name) {
+      const k = keys[name];
+      if (!k) return `error unknown key ${name}`;
+      const base = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode,
+        nativeVirtualKeyCode: k.keyCode, location: k.location || 0 };
+      await page('Input.dispatchKeyEvent', { type: k.text ? 'keyDown' : 'rawKeyDown', text: k.text, ...base });
+      await page('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
+      return 'ok';
+    },
+    async shot(file) {
+      const r = await evaluate(`(() => {
+        const c = document.getElementById('canvas');
+        if (!c || !c.width || !c.height) return null;
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+        return { width: c.width, height: c.height, rgb: btoa(s) };
+      })()`);
+      if (!r) return 'ok 0 0';
+      const header = Buffer.from(`P6\n${r.width} ${r.height}\n255\n`, 'ascii');
+      fs.writeFileSync(file, Buffer.concat([header, Buffer.from(r.rgb, 'base64')]));
+      return `ok ${r.width} ${r.height}`;
+    },
+    async state() {
+      const s = await evaluate(`(() => {
+        const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
+        return { title: document.title,
+                 ended: document.body ? (document.body.dataset.ended ?? null) : null,
+                 status: (document.getElementById('status') || {}).textContent || '',
+                 presents: p ? p.count : 0, pixelsPut: p ? (p.pixels || 0) : 0,
+                 firstFrameMs: p ? p.firstTime : null,
+                 focused: document.activeElement ? document.activeElement.id : '' };
+      })()`);
+      s.dialogs = dialogs;
+      s.console = consoleLines;
+      return 'ok ' + JSON.stringify(s);
+    },
+    async hide() {
+      // Another tab in front: the page's own is hidden then.
+      if (!other) other = (await tools.send('Target.createTarget', { url: 'about:blank' })).targetId;
+      await tools.send('Target.activateTarget', { targetId: other });
+      return 'ok';
+    },
+    async show() {
+      await page('Page.bringToFront');
+      return 'ok';
+    },
+    async cpu() {
+      return `ok ${browserCpuSeconds(browser.pid)}`;
+    },
+    async evaluate(...words) {
+      return 'ok ' + JSON.stringify(await evaluate(words.join(' ')));
+    },
+    async quit() {
+      quitting = true;
+      await tools.send('Browser.close').catch(() => {});
+      return 'ok';
+    },
+  };
+
+  const lines = readline.createInterface({ input: process.stdin });
+  process.stdout.write('ok ready\n');
+  for await (const line of lines) {
+    const [name, ...args] = line.trim().split(/\s+/);
+    if (!name) continue;
+    let answer;
+    try {
+      answer = commands[name] ? await commands[name](...args) : `error unknown command ${name}`;
+    } catch (e) {
+      answer = `error ${String(e.message || e).replace(/\n/g, ' ')}`;
+    }
+    process.stdout.write(answer + '\n');
+    if (name === 'quit') break;
+  }
+  server.close();
+  quitting = true;
+  finish(0);
+}
+
+main().catch((e) => {
+  process.stdout.write(`error ${e.message}\n`);
+  process.exit(1);
+});
