@@ -1,13 +1,18 @@
 // program_probe [--seconds S] [--warmup S] [--watch PID]... [--then COMMAND] [--wayland]
-//               -- PROGRAM [ARGS...]
+//               [--syscalls] -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM, waits for its first frame, runs COMMAND (a shell command,
 // e.g. one that sends it a key) if given, lets it run WARMUP seconds, then
 // measures it for SECONDS and prints one line of figures:
 //
-//   startup_ms=… fps=… rects_per_s=… cpu=… rss_mb=… threads=… watch_cpu=…,…
+//   startup_ms=… picture_ms=… fps=… rects_per_s=… cpu=… rss_mb=… threads=… watch_cpu=…,…
+//   [syscalls_per_frame=…]
 //
-// startup_ms is the time from starting the program to its first frame; fps the
+// startup_ms is the time from starting the program to its first frame,
+// picture_ms to the first frame that shows a picture: under X11 the first
+// after which the middle pixel of the window is neither black (nothing drawn)
+// nor the button-face grey (212, 208, 200) of an empty form; under Wayland,
+// where the probe reads no pixels, the first frame committed. fps the
 // frames a second in the window; cpu, and each watched process's watch_cpu, the
 // share of one core in the window; rss_mb and threads are read at its end. The
 // program is stopped (SIGTERM, then SIGKILL) before the line is printed.
@@ -31,11 +36,16 @@
 //     each wl_surface.commit of its busiest surface after a buffer was attached
 //     to it is a frame. The debug output costs the program a little CPU.
 //
+// --syscalls traces the program's system calls (strace -c -f) over the
+// measured window and adds syscalls_per_frame; the tracing slows the program,
+// so its other figures are not to be compared with an untraced run's.
+//
 // CPU is the time the kernel accounts to every thread of the process
 // (/proc/PID/task/*/schedstat, in nanoseconds, where /proc/PID/stat counts
 // 10 ms ticks); a thread that ends inside the window takes its time with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,6 +87,7 @@ struct TOptions {
   std::vector<pid_t> Watch;
   const char* Then = nullptr;
   bool Wayland = false;
+  bool Syscalls = false;
   std::vector<char*> Command;
 };
 
@@ -173,12 +184,20 @@ class TDamageSource {
         Watch(event.xcreatewindow.window, true);
       } else if (event.type == DamageEvent_ + XDamageNotify) {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-        if (Owner(damage.drawable) == Pid_) Counter.Piece(now);
+        if (Owner(damage.drawable) == Pid_) {
+          Counter.Piece(now);
+          if (!PictureSeen && ShowsPicture(damage.drawable)) {
+            PictureSeen = true;
+            PictureAt = now;
+          }
+        }
       }
     }
   }
 
   TFrameCounter Counter;
+  bool PictureSeen = false;
+  TClock::time_point PictureAt;
 
  private:
   static bool Fail(const char* why) {
@@ -211,6 +230,36 @@ class TDamageSource {
     }
     Owners_[window] = owner;
     return owner;
+  }
+
+  // Whether the middle pixel of the window is neither black nor the empty
+  // form's grey, within what a 16-bit screen's rounding makes of them.
+  bool ShowsPicture(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Display_, window, &attributes) || attributes.width < 1 ||
+        attributes.height < 1 || attributes.map_state != IsViewable) {
+      return false;
+    }
+    XImage* image = XGetImage(Display_, window, attributes.width / 2, attributes.height / 2, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    const auto channel = [pixel](unsigned long mask) {
+      if (mask == 0) return 0;
+      int shift = 0;
+      while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+      }
+      return static_cast<int>(((pixel >> shift) & mask) * 255 / mask);
+    };
+    const int r = channel(image->red_mask), g = channel(image->green_mask),
+              b = channel(image->blue_mask);
+    XDestroyImage(image);
+    const auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+    const bool black = r <= 8 && g <= 8 && b <= 8;
+    const bool grey = near(r, 212) && near(g, 208) && near(b, 200);
+    return !black && !grey;
   }
 
   pid_t WindowPid(Window window) {
@@ -261,6 +310,9 @@ class TWaylandSource {
   }
 
   TFrameCounter Counter;
+  // No pixels are read here: the first frame committed stands for it.
+  bool PictureSeen = false;
+  TClock::time_point PictureAt;
 
  private:
   void Line(const std::string& line, TClock::time_point now) {
@@ -271,7 +323,13 @@ class TWaylandSource {
     if (line.find(".commit()", at) == std::string::npos || !Attached_.count(surface)) return;
     // The busiest surface is the window's; the others (a cursor) commit rarely.
     if (++Commits_[surface] > Commits_[Busiest_]) Busiest_ = surface;
-    if (surface == Busiest_) Counter.Piece(now);
+    if (surface == Busiest_) {
+      Counter.Piece(now);
+      if (!PictureSeen) {
+        PictureSeen = true;
+        PictureAt = now;
+      }
+    }
   }
 
   int Fd_ = -1;
@@ -323,6 +381,57 @@ class TChild {
   pid_t Pid = 0;
 };
 
+// strace -c -f attached to the program while it is measured.
+class TTracer {
+ public:
+  ~TTracer() {
+    if (Pid_ > 0) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, nullptr, 0);
+    }
+    if (!File_.empty()) unlink(File_.c_str());
+  }
+  bool Start(pid_t program) {
+    char name[] = "/tmp/program-probe-strace-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return false;
+    close(fd);
+    File_ = name;
+    const std::string target = std::to_string(program);
+    Pid_ = fork();
+    if (Pid_ < 0) return false;
+    if (Pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execlp("strace", "strace", "-c", "-f", "-q", "-o", File_.c_str(), "-p", target.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(300000);  // attached to every thread by then
+    int status = 0;
+    return waitpid(Pid_, &status, WNOHANG) == 0;
+  }
+  // Detaches and gives the calls counted; 0 when none could be read.
+  long Stop() {
+    if (Pid_ <= 0) return 0;
+    kill(Pid_, SIGINT);
+    waitpid(Pid_, nullptr, 0);
+    Pid_ = 0;
+    std::ifstream in(File_);
+    std::string line, last;
+    while (std::getline(in, line)) {
+      if (line.size() >= 5 && line.compare(line.size() - 5, 5, "total") == 0) last = line;
+    }
+    std::istringstream fields(last);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    return words.size() >= 5 ? std::atol(words[3].c_str()) : 0;
+  }
+
+ private:
+  pid_t Pid_ = 0;
+  std::string File_;
+};
+
 bool RunShell(const char* command) {
   const pid_t pid = fork();
   if (pid < 0) return false;
@@ -352,6 +461,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Watch.push_back(static_cast<pid_t>(std::atol(argv[++i])));
     } else if (arg == "--then" && hasValue) {
       options.Then = argv[++i];
+    } else if (arg == "--syscalls") {
+      options.Syscalls = true;
     } else if (arg == "--wayland") {
       options.Wayland = true;
     } else {
@@ -386,6 +497,14 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
     return 1;
   }
   const double startupMs = SecondsSince(started, counter.First) * 1e3;
+  while (!source.PictureSeen && TClock::now() < timeout) {
+    if (!Pump(source, child, timeout)) break;
+  }
+  if (!source.PictureSeen) {
+    std::fprintf(stderr, "program_probe: %s never showed a picture\n", options.Command[0]);
+    return 1;
+  }
+  const double pictureMs = SecondsSince(started, source.PictureAt) * 1e3;
 
   const auto seconds = [](double s) {
     return std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(s));
@@ -397,6 +516,11 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   const auto begin = TClock::now() + seconds(options.Warmup);
   while (TClock::now() < begin) {
     if (!Pump(source, child, begin)) return 1;
+  }
+  TTracer tracer;
+  if (options.Syscalls && !tracer.Start(child.Pid)) {
+    std::fprintf(stderr, "program_probe: cannot trace the program (strace)\n");
+    return 1;
   }
   counter.Restart();
   const auto from = TClock::now();
@@ -418,19 +542,24 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   const double elapsed = SecondsSince(from, TClock::now());
   const long rssKb = StatusField(child.Pid, "VmRSS");
   const long threads = StatusField(child.Pid, "Threads");
+  const long frames = counter.Frames;
+  const long syscalls = options.Syscalls ? tracer.Stop() : 0;
   child.Stop();
 
   std::ostringstream line;
   line.setf(std::ios::fixed);
   line.precision(2);
-  line << "startup_ms=" << startupMs << " fps=" << counter.Frames / elapsed
-       << " rects_per_s=" << counter.Pieces / elapsed
+  line << "startup_ms=" << startupMs << " picture_ms=" << pictureMs
+       << " fps=" << counter.Frames / elapsed << " rects_per_s=" << counter.Pieces / elapsed
        << " cpu=" << 100 * (cpuTo - cpuFrom) / elapsed << " rss_mb=" << rssKb / 1024.0
        << " threads=" << threads << " watch_cpu=";
   for (std::size_t i = 0; i < watchTo.size(); ++i) {
     line << (i ? "," : "") << 100 * (watchTo[i] - watchFrom[i]) / elapsed;
   }
   if (watchTo.empty()) line << "-";
+  if (options.Syscalls) {
+    line << " syscalls_per_frame=" << (frames > 0 ? static_cast<double>(syscalls) / frames : 0);
+  }
   std::printf("%s\n", line.str().c_str());
   return 0;
 }
@@ -442,7 +571,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: program_probe [--seconds S] [--warmup S] [--watch PID]... "
-                 "[--then COMMAND] [--wayland] -- PROGRAM [ARGS...]\n");
+                 "[--then COMMAND] [--wayland] [--syscalls] -- PROGRAM [ARGS...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
