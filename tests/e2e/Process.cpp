@@ -44,6 +44,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   if (in >= 0) dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  // Nothing else: a child under a descriptor limit has exactly these three.
+  close_range(3, ~0u, 0);
   if (cwd && chdir(cwd) != 0) _exit(126);
   execvpe(argv[0], argv, envp);
   _exit(127);

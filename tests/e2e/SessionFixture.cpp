@@ -22,7 +22,7 @@ void SessionTest::SetUp() {
   }
   Dir_ = MakeTestFolder();
   ASSERT_FALSE(Dir_.empty()) << "cannot make a folder for the test";
-  Session = MakeSession(kind, Dir_);
+  Session = NewSession(kind, Dir_);
 }
 
 void SessionTest::TearDown() {

@@ -28,6 +28,11 @@ constexpr int kDesignHeight = 179;
 class SessionTest : public ::testing::Test {
  protected:
   virtual TSessionKind Kind() const = 0;
+  // The session the test runs in; a test of unusual servers or limits
+  // makes its own.
+  virtual std::unique_ptr<TSession> NewSession(TSessionKind kind, const std::string& workDir) {
+    return MakeSession(kind, workDir);
+  }
   void SetUp() override;
   void TearDown() override;
 

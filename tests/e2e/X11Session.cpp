@@ -1,6 +1,7 @@
 #include "X11Session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace e2e {
 
@@ -31,13 +32,21 @@ TX11Session::TX11Session(const std::string& workDir, bool withWindowManager)
     : X_(std::make_unique<TXSession>(workDir, withWindowManager)),
       WindowManager_(withWindowManager) {}
 
+TX11Session::TX11Session(const std::string& workDir, bool withWindowManager,
+                         const std::vector<std::string>& screens, std::vector<std::string> launcher)
+    : X_(std::make_unique<TXSession>(workDir, withWindowManager, screens)),
+      WindowManager_(withWindowManager),
+      Launcher_(std::move(launcher)) {}
+
 TX11Session::~TX11Session() {
   // The program first, then its window manager and server.
   StopProgram();
 }
 
 void TX11Session::Start(const std::string& dir, const std::vector<std::string>& extra) {
-  Launch({TITLESCREEN_EXE}, WithSanitizerOptions(Overlay(X_->Environment(), extra), true), dir);
+  std::vector<std::string> argv = Launcher_;
+  argv.push_back(TITLESCREEN_EXE);
+  Launch(argv, WithSanitizerOptions(Overlay(X_->Environment(), extra), true), dir);
 }
 
 std::optional<TWindow> TX11Session::Viewable(const std::string& name) {

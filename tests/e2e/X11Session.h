@@ -12,6 +12,10 @@ namespace e2e {
 class TX11Session : public TSession {
  public:
   TX11Session(const std::string& workDir, bool withWindowManager);
+  // On a server of these screens (TXSession), the program started through
+  // launcher (a command that then runs the program, as prlimit does).
+  TX11Session(const std::string& workDir, bool withWindowManager,
+              const std::vector<std::string>& screens, std::vector<std::string> launcher);
   ~TX11Session() override;
 
   std::string Name() const override { return WindowManager_ ? "Openbox" : "X11"; }
@@ -43,6 +47,7 @@ class TX11Session : public TSession {
  private:
   std::unique_ptr<TXSession> X_;
   bool WindowManager_;
+  std::vector<std::string> Launcher_;
 };
 
 }  // namespace e2e

@@ -38,17 +38,22 @@ std::string MissingTools(bool withWindowManager) {
   return missing;
 }
 
-TXSession::TXSession(const std::string& workDir, bool withWindowManager) : WorkDir_(workDir) {
-  StartServer();
+TXSession::TXSession(const std::string& workDir, bool withWindowManager,
+                     const std::vector<std::string>& screens)
+    : WorkDir_(workDir) {
+  StartServer(screens);
   if (withWindowManager) StartWindowManager();
 }
 
-void TXSession::StartServer() {
+void TXSession::StartServer(const std::vector<std::string>& screens) {
   const std::string numberFile = WorkDir_ + "/display";
-  Server_ = std::make_unique<TProcess>(
-      std::vector<std::string>{TITLESCREEN_START_XVFB, numberFile,
-                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight)},
-      MakeEnvironment({}, {"DISPLAY"}), WorkDir_, WorkDir_ + "/xvfb.log");
+  std::vector<std::string> argv{TITLESCREEN_START_XVFB, numberFile};
+  if (screens.empty()) {
+    argv.push_back(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight));
+  }
+  argv.insert(argv.end(), screens.begin(), screens.end());
+  Server_ = std::make_unique<TProcess>(argv, MakeEnvironment({}, {"DISPLAY"}), WorkDir_,
+                                       WorkDir_ + "/xvfb.log");
   // The number, ended by a newline, once the server takes clients.
   std::string number;
   const bool up = WaitFor(kPatience, [&] {

@@ -35,8 +35,11 @@ std::string MissingTools(bool withWindowManager);
 class TXSession {
  public:
   // Starts the server on a display number that it picks, in workDir, and
-  // openbox on it when asked; throws when either does not come up.
-  TXSession(const std::string& workDir, bool withWindowManager);
+  // openbox on it when asked; throws when either does not come up. Each of
+  // screens ("1024x768x30") is one X screen, numbered from 0; the tools
+  // look at screen 0, which has the usual size unless a test says other.
+  TXSession(const std::string& workDir, bool withWindowManager,
+            const std::vector<std::string>& screens = {});
   ~TXSession();
 
   const std::string& Display() const { return Display_; }
@@ -66,7 +69,7 @@ class TXSession {
   void RequestClose(const std::string& title) const;
 
  private:
-  void StartServer();
+  void StartServer(const std::vector<std::string>& screens);
   void StartWindowManager();
   TRunResult Ask(const std::vector<std::string>& argv) const;
 
