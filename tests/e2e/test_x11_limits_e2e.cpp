@@ -1,7 +1,8 @@
 // The program on unusual X servers and in starved processes: screens of
 // depths the window surface has no format for, address-space and file
 // descriptor limits (prlimit), and the numeric keypad with NumLock on and
-// off. Each case runs on a server of its own, without a window manager.
+// off; a server of two screens. Each case runs on a server of its own,
+// without a window manager.
 #include <sys/wait.h>
 
 #include <fstream>
@@ -116,6 +117,57 @@ TEST_F(PaletteScreen, SaysTheDepthIsNotSupportedAndEndsWithStatusOne) {
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
   EXPECT_EQ(ProgramLog().find("render driver"), std::string::npos) << ProgramLog();
+}
+
+// A server of two screens with DISPLAY naming the second: the window opens
+// there, centred on it, as every X client's does.
+class SecondScreen : public LimitedX11Test {
+ protected:
+  void SetUp() override { SetUpOn({"1024x768", "800x600"}, {}); }
+  std::string Display() { return static_cast<TX11Session&>(*Session).X().Display() + ".1"; }
+  // A tool's output, run on the second screen.
+  std::optional<std::string> OnSecond(const std::vector<std::string>& argv) {
+    const TRunResult r =
+        e2e::Run(argv, MakeEnvironment({"DISPLAY=" + Display()}, {}), kToolTimeout);
+    if (!r.Succeeded()) return std::nullopt;
+    return r.Out;
+  }
+};
+
+TEST_F(SecondScreen, WindowOpensCentredOnTheScreenThatDisplayNames) {
+  const TImage background = CodedPicture(320, 200, 1);
+  WritePicture("bkg1.bmp", background);
+  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
+  StartProgram({"DISPLAY=" + Display()});
+  // "0x200003 "Form1": ("titlescreen" "titlescreen")  320x200+240+200  +240+200"
+  std::string id, tree;
+  ASSERT_TRUE(WaitFor(kPatience, [&] {
+    tree = OnSecond({"xwininfo", "-root", "-tree"}).value_or("");
+    const auto at = tree.find(" \"Form1\":");
+    if (at == std::string::npos) return false;
+    const auto start = tree.rfind("0x", at);
+    id = tree.substr(start, at - start);
+    return true;
+  })) << tree;
+  EXPECT_FALSE(Session->MainWindow()) << "a window on the first screen";
+  std::string geometry;
+  EXPECT_TRUE(WaitFor(kPatience, [&] {
+    geometry = OnSecond({"xwininfo", "-id", id}).value_or("");
+    return geometry.find("Absolute upper-left X:  240\n") != std::string::npos &&
+           geometry.find("Absolute upper-left Y:  200\n") != std::string::npos &&
+           geometry.find("Map State: IsViewable") != std::string::npos;
+  })) << geometry;
+  std::string complaint = "no screenshot";
+  EXPECT_TRUE(WaitFor(kPatience, [&] {
+    const auto shot = OnSecond({"import", "-window", "root", "-depth", "8", "ppm:-"});
+    complaint =
+        shot ? CheckTitleSelected(ParsePpm(*shot).Crop(240, 200, 320, 200), background, 0, nullptr)
+             : "no screenshot";
+    return complaint.empty();
+  })) << complaint;
+  ASSERT_TRUE(OnSecond({"xdotool", "windowfocus", id}));
+  ASSERT_TRUE(OnSecond({"xdotool", "key", "Escape"}));
+  ExpectCleanExit();
 }
 
 // prlimit --as, both pictures 1920 x 1080. Whatever the limit, the program

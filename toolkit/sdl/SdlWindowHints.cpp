@@ -141,16 +141,20 @@ void SetCaptionHints(SDL_Window* window, const std::string& caption) {
 
 int ChooseFramebufferVisual() {
 #if defined(TITLESCREEN_X11_HINTS)
-  if (!SDL_getenv("DISPLAY") || SDL_getenv("SDL_VIDEO_X11_VISUALID")) return 0;
+  if (!SDL_getenv("DISPLAY")) return 0;
   const char* driver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && SDL_strcasecmp(driver, "x11") != 0) return 0;
   // A connection of our own for the question: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;
   const int screen = DefaultScreen(display);
+  // Without XRandR SDL makes one display of the default screen; the program
+  // asks for no display modes.
+  if (screen != 0 && ScreenCount(display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   const int depth = DefaultDepth(display, screen);
   int unsupported = 0;
-  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) {
+  if (!SDL_getenv("SDL_VIDEO_X11_VISUALID") && depth != 15 && depth != 16 && depth != 24 &&
+      depth != 32) {
     XVisualInfo found;
     if (XMatchVisualInfo(display, screen, 24, TrueColor, &found) ||
         XMatchVisualInfo(display, screen, 32, TrueColor, &found)) {

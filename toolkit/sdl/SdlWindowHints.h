@@ -41,6 +41,10 @@ void SetCaptionHints(SDL_Window* window, const std::string& caption);
 // somebody chose a visual already. Returns the default visual's depth when
 // the screen has no visual the program can draw with (an 8-bit screen), 0
 // otherwise.
+// On a server of several screens with DISPLAY naming one but the first, SDL
+// is kept to that screen alone: it lists every screen's outputs in one
+// space where each screen's start at (0, 0), so a window placed by its
+// position would always land on the first screen.
 int ChooseFramebufferVisual();
 
 // The system's colour for a system colour index, where it has one (Windows);
