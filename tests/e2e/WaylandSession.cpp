@@ -51,8 +51,10 @@ void TWaylandSession::Start(const std::string& dir, const std::vector<std::strin
   Launch({TITLESCREEN_EXE}, WithSanitizerOptions(Sway_.ProgramEnvironment(extra), false), dir);
 }
 
+// Found by its app id, the desktop entry's ID, which the desktop matches the
+// window to its entry by: a window of another id is no main window.
 std::optional<TWindow> TWaylandSession::MainWindow() {
-  const auto w = Sway_.FindWindow("titlescreen", Program().Pid());
+  const auto w = Sway_.FindWindow(TITLESCREEN_APP_ID, Program().Pid());
   if (!Mapped(w)) return std::nullopt;
   return AsWindow(*w);
 }

@@ -14,6 +14,11 @@ namespace e2e {
 
 class TWineSession : public TX11Session {
  public:
+  // A Windows program has no X window class of its own (Wine names it
+  // after the program file): the title alone.
+  std::string CheckIdentity(const TWindow& window) override {
+    return TSession::CheckIdentity(window);
+  }
   explicit TWineSession(const std::string& workDir);
   ~TWineSession() override;
 

@@ -59,6 +59,15 @@ std::optional<TWindow> TX11Session::Viewable(const std::string& name) {
 
 std::optional<TWindow> TX11Session::MainWindow() { return Viewable("Form1"); }
 
+std::string TX11Session::CheckIdentity(const TWindow& window) {
+  if (std::string title = TSession::CheckIdentity(window); !title.empty()) return title;
+  const std::string expected = std::string("WM_CLASS(STRING) = \"") + TITLESCREEN_APP_ID +
+                               "\", \"" + TITLESCREEN_APP_ID + "\"";
+  const std::string seen = X_->Client({"xprop", "-id", window.Id, "WM_CLASS"});
+  if (seen.find(expected) == std::string::npos) return "the window's class is " + seen;
+  return "";
+}
+
 std::optional<TWindow> TX11Session::ErrorBox() { return Viewable("titlescreen"); }
 
 std::string TX11Session::DescribeWindows() {

@@ -33,6 +33,9 @@ class TX11Session : public TSession {
   // frame, which openbox then keeps a tenth on the screen.
   std::string CheckPlacement(const TWindow& window, int width, int height, TSizeOf sizeOf) override;
   std::string CheckErrorBoxText(const TWindow& box, const std::string& message) override;
+  // The title, and the window class the desktop matches to the desktop
+  // entry: its ID, as name and class.
+  std::string CheckIdentity(const TWindow& window) override;
   void Key(const TWindow& window, const std::string& key) override;
   // With no window manager the box has no focus until it is given it.
   void DismissErrorBox(const TWindow& box) override { Key(box, "Return"); }

@@ -612,6 +612,14 @@ void Start() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  // The desktop matches the program's windows to its desktop entry, and
+  // so to its name and icon in docks and task switchers, by this name: X11's
+  // window class and Wayland's app id. SDL reads both when video starts; a
+  // name somebody chose is left alone.
+  setenv("SDL_VIDEO_X11_WMCLASS", TITLESCREEN_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", TITLESCREEN_APP_ID, 0);
+#endif
   const int unsupportedDepth = ChooseFramebufferVisual();
 #ifdef __EMSCRIPTEN__
   const bool inPage = web::Start();
