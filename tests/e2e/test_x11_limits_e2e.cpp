@@ -174,9 +174,10 @@ TEST_F(SecondScreen, WindowOpensCentredOnTheScreenThatDisplayNames) {
 // shows the title, or says "Out of memory." and goes on with the empty
 // window (or, where its window could not be made, ends with status 1);
 // never a renderer's failure, never a crash. Below about 23 MiB the
-// dynamic loader itself fails, before the program runs. The title needs
-// about 64.5 MiB here: the cases either side of that are what a window
-// surface that memory ran out for gives.
+// dynamic loader itself fails, before the program runs; up to 40 MiB or so
+// the pictures fail, and the empty window follows; from there to about 65
+// MiB the window's own surface fails; above, the title shows. The cases
+// keep a few MiB from the loader's edge, which moves with the libraries.
 enum class TOutcome { Either, Title };
 
 struct TMemoryLimit {
@@ -247,7 +248,7 @@ TEST_P(MemoryLimit, ShowsTheTitleOrSaysOutOfMemoryAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, MemoryLimit,
-                         ::testing::Values(TMemoryLimit{"Of24MiB", 24 * 1024, TOutcome::Either},
+                         ::testing::Values(TMemoryLimit{"Of28MiB", 28 * 1024, TOutcome::Either},
                                            TMemoryLimit{"Of40MiB", 40 * 1024, TOutcome::Either},
                                            TMemoryLimit{"Of60MiB", 60 * 1024, TOutcome::Either},
                                            TMemoryLimit{"Of64MiB", 64 * 1024, TOutcome::Either},
