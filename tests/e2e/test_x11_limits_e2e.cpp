@@ -22,6 +22,12 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// Its checks open descriptors of their own (a pipe to test whether memory
+// can be read): under a descriptor limit they fail and report faults that
+// are not there.
+constexpr const char* kSanitizerNeedsDescriptors =
+    "the sanitizer build's checks need descriptors of their own";
+
 // A session on a server of these screens, the program under that launcher.
 class LimitedX11Test : public OneSession<TSessionKind::X11> {
  protected:
@@ -264,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(E2e, MemoryLimit,
 // says why.
 class FiveDescriptors : public LimitedX11Test {
  protected:
-  void SetUp() override { SetUpOn({}, {"prlimit", "--nofile=5", "--"}); }
+  void SetUp() override {
+    if (kSanitized) GTEST_SKIP() << kSanitizerNeedsDescriptors;
+    SetUpOn({}, {"prlimit", "--nofile=5", "--"});
+  }
 };
 
 TEST_F(FiveDescriptors, WindowHasItsCaptionAndShowsTheTitle) {
@@ -280,7 +289,10 @@ TEST_F(FiveDescriptors, WindowHasItsCaptionAndShowsTheTitle) {
 
 class FourDescriptors : public LimitedX11Test {
  protected:
-  void SetUp() override { SetUpOn({}, {"prlimit", "--nofile=4", "--"}); }
+  void SetUp() override {
+    if (kSanitized) GTEST_SKIP() << kSanitizerNeedsDescriptors;
+    SetUpOn({}, {"prlimit", "--nofile=4", "--"});
+  }
 };
 
 TEST_F(FourDescriptors, SaysTooManyOpenFilesAndEndsWithStatusOne) {
