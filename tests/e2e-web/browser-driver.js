@@ -171,6 +171,18 @@ function browserCpuSeconds(rootPid) {
   return total / 100; // USER_HZ
 }
 
+// The canvas once the program has put a frame into it (else null), as the
+// "window" command tells it.
+const canvasExpression = `(() => {
+  const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
+  const c = document.getElementById('canvas');
+  if (!p || !p.count || !c) return null;
+  const r = c.getBoundingClientRect();
+  return { width: c.width, height: c.height, left: r.left, top: r.top,
+           shownWidth: r.width, shownHeight: r.height, presents: p.count,
+           title: document.title };
+})()`;
+
 async function main() {
   const server = await serve();
   const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
@@ -210,6 +222,7 @@ async function main() {
   // The alert that blocks the page (session only), and a promise that is
   // settled when the next one opens.
   let dialogOpen = null;
+  let canvasAtAlert = null;
   let openDialog = null;
   let nextDialog = new Promise((resolve) => { openDialog = resolve; });
   tools.listeners.push((m) => {
@@ -224,8 +237,11 @@ async function main() {
       } else {
         page('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
       }
+    } else if (m.method === 'Runtime.bindingCalled' && m.params.name === 'titlescreenDriverAlert') {
+      canvasAtAlert = JSON.parse(m.params.payload);
     } else if (m.method === 'Page.javascriptDialogClosed') {
       dialogOpen = null;
+      canvasAtAlert = null;
     } else if (m.method === 'Runtime.consoleAPICalled') {
       const line = m.params.args.map((a) => (a.value !== undefined ? String(a.value) : a.description || '')).join(' ');
       consoleLines.push(line);
@@ -242,6 +258,19 @@ async function main() {
   });
   await page('Page.enable');
   await page('Runtime.enable');
+  if (session) {
+    // What the canvas showed as an alert opened, which the page cannot be
+    // asked while the alert blocks it: told through a binding, before the
+    // alert itself.
+    await page('Runtime.addBinding', { name: 'titlescreenDriverAlert' });
+    await page('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+      const alert = window.alert.bind(window);
+      window.alert = function (message) {
+        window.titlescreenDriverAlert(JSON.stringify(${canvasExpression}));
+        return alert(message);
+      };
+    })()` });
+  }
 
   let other = null;
   // An expression's value in the page. While an alert is open the page
@@ -330,16 +359,9 @@ async function main() {
       return 'ok ' + JSON.stringify(s);
     },
     async window() {
-      if (dialogOpen) return 'ok null';
-      const w = await evaluate(`(() => {
-        const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
-        const c = document.getElementById('canvas');
-        if (!p || !p.count || !c) return null;
-        const r = c.getBoundingClientRect();
-        return { width: c.width, height: c.height, left: r.left, top: r.top,
-                 shownWidth: r.width, shownHeight: r.height, presents: p.count,
-                 title: document.title };
-      })()`).catch((e) => { if (e instanceof AlertOpen) return null; throw e; });
+      if (dialogOpen) return 'ok ' + JSON.stringify(canvasAtAlert);
+      const w = await evaluate(canvasExpression)
+        .catch((e) => { if (e instanceof AlertOpen) return canvasAtAlert; throw e; });
       return 'ok ' + JSON.stringify(w);
     },
     async dialog() {
@@ -349,6 +371,7 @@ async function main() {
       if (!dialogOpen) return 'error no alert is open';
       await page('Page.handleJavaScriptDialog', { accept: true });
       dialogOpen = null;
+      canvasAtAlert = null;
       return 'ok';
     },
     async stay() {
@@ -403,6 +426,11 @@ async function main() {
     if (endedWith !== null && !stay) finish(endedWith);
   }
   server.close();
+  if (session && !quitting) {
+    // Not the program's end: the session went without a word.
+    process.stderr.write('browser-driver: the session closed its commands\n');
+    finish(2);
+  }
   finish(0);
 }
 
