@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The running program, measured from outside: the built title screen and a
-# bare SDL presenter (bench/bare_presenter.cpp: a renderer with vsync and one
-# streaming texture uploaded and presented whole every frame, the anchor), side
-# by side at 320 x 200 and 1920 x 1080, in a virtual X server of its own with
-# and without a window manager (openbox). Prints, per case, the medians over
+# The running program, measured from outside: the built title screen and two
+# bare SDL presenters (bench/bare_presenter.cpp) side by side at 320 x 200 and
+# 1920 x 1080, in a virtual X server of its own with and without a window
+# manager (openbox): the cheapest correct one (the window's own framebuffer,
+# only the changed rectangle sent, paced by sleeping to the next 1/60 s; the
+# anchor of the ratios) and one with a renderer (vsync, one streaming texture
+# uploaded and presented whole every frame; the anchor where there is no
+# window framebuffer, as under Wayland). Prints, per case, the medians over
 # the repetitions of: frames a second, the rectangles sent a second, CPU (% of
-# one core), that CPU over the bare presenter's at the same size, resident
-# memory, threads, the time from starting the program to its first frame, and
-# the display server's own CPU (and the wineserver's, for Wine). Under X11 the
-# title screen is also measured in the playing state, after Enter on "begin
-# game", whose picture never changes (xdotool sends the key).
+# one core), that CPU over the anchor's at the same size, resident memory,
+# threads, the time from starting the program to its first frame and to the
+# first frame that shows a picture (not the empty form's grey), the display
+# server's own CPU (and the wineserver's, for Wine), and, from one more run
+# of each case traced with strace (whose figures are otherwise left out, as
+# tracing slows the program), the system calls a frame. Under X11 the title
+# screen is also measured in the playing state, after Enter on "begin game",
+# whose picture never changes (xdotool sends the key).
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
 #                              [--wayland] [--wine PATH_TO_EXE]
@@ -224,7 +230,12 @@ measure() {
 }
 
 # run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
-# session; PLAYING 1 adds the title screen after Enter on "begin game".
+# session; PLAYING 1 adds the title screen after Enter on "begin game". The
+# window-surface presenter runs where there is a window framebuffer
+# (surface=1), the traced runs where strace is (trace=1).
+surface=1
+trace=0
+command -v strace >/dev/null && trace=1
 run_cases() {
   local session=$1 watched=$2 playing=$3 rep size
   shift 3
@@ -237,6 +248,18 @@ run_cases() {
           -- "$program"
       fi
       measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}"
+      if [ "$surface" -eq 1 ]; then
+        measure "$session" surface "$size" "$rep" "$watched" "$@" -- "$bare" --surface \
+          "${size%x*}" "${size#*x}"
+      fi
+      if [ "$rep" -eq 1 ] && [ "$trace" -eq 1 ]; then
+        measure "$session" "titlescreen:traced" "$size" "$rep" "$watched" "$@" --syscalls \
+          -- "$program"
+        if [ "$surface" -eq 1 ]; then
+          measure "$session" "surface:traced" "$size" "$rep" "$watched" "$@" --syscalls \
+            -- "$bare" --surface "${size%x*}" "${size#*x}"
+        fi
+      fi
       if [ -n "$wine_exe" ]; then
         measure "$session" wine "$size" "$rep" "$watched $wineserver_pid" "$@" -- wine "$wine_exe"
       fi
@@ -275,6 +298,8 @@ if [ "$wayland" -eq 1 ]; then
       unset DISPLAY
       export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$wayland_display
       wine_exe=""
+      surface=0 # SDL 2.26 has no window framebuffer under Wayland
+      trace=0
       run_cases "Wayland, sway" "$sway_pid" 0 --wayland
     )
   fi
@@ -297,6 +322,13 @@ awk -F'|' '
   }
   function add(key, value) { values[key, ++count[key]] = value }
   {
+    # A traced run gives its case the system calls a frame, and nothing else.
+    if (split($2, traced, ":") == 2) {
+      if (match($5, /syscalls_per_frame=[0-9.]+/)) {
+        add($1 "|" traced[1] "|" $3 "|syscalls", substr($5, RSTART + 19, RLENGTH - 19))
+      }
+      next
+    }
     row = $1 "|" $2 "|" $3
     if (!(row in seen)) { seen[row] = 1; rows[++nrows] = row }
     nfields = split($5, pairs, " ")
@@ -313,7 +345,8 @@ awk -F'|' '
   END {
     names["titlescreen"] = "titlescreen"
     names["playing"] = "titlescreen, playing"
-    names["bare"] = "bare SDL presenter"
+    names["bare"] = "bare presenter, GL"
+    names["surface"] = "bare presenter, surface"
     names["wine"] = "titlescreen.exe, Wine"
     session = ""
     for (r = 1; r <= nrows; ++r) {
@@ -321,18 +354,23 @@ awk -F'|' '
       if (part[1] != session) {
         session = part[1]
         printf "\n%s\n", session
-        printf "%-22s %-9s %7s %8s %7s %9s %7s %8s %9s %s\n", "case", "size", "fps", "rects/s",
-               "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "server CPU"
+        printf "%-24s %-9s %6s %7s %6s %8s %6s %7s %8s %10s %8s %s\n", "case", "size", "fps",
+               "rects/s", "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "picture ms",
+               "calls/fr", "server CPU"
       }
       cpu = median(rows[r] "|cpu")
-      anchor = median(part[1] "|bare|" part[3] "|cpu")
-      ratio = (anchor != "" && anchor > 0) ? sprintf("%9.3f", cpu / anchor) : sprintf("%9s", "-")
+      # The anchor: the surface presenter where it ran, else the GL one.
+      anchor = median(part[1] "|surface|" part[3] "|cpu")
+      if (anchor == "") anchor = median(part[1] "|bare|" part[3] "|cpu")
+      ratio = (anchor != "" && anchor > 0) ? sprintf("%8.3f", cpu / anchor) : sprintf("%8s", "-")
+      calls = median(rows[r] "|syscalls")
+      calls = calls == "" ? sprintf("%8s", "-") : sprintf("%8.1f", calls)
       server = sprintf("%.1f", median(rows[r] "|server1"))
       if (count[rows[r] "|server2"]) server = server sprintf(" + wineserver %.1f", median(rows[r] "|server2"))
-      printf "%-22s %-9s %7.1f %8.0f %7.2f %s %7.1f %8d %9.0f %s\n", names[part[2]], part[3],
-             median(rows[r] "|fps"), median(rows[r] "|rects_per_s"), cpu, ratio,
+      printf "%-24s %-9s %6.1f %7.0f %6.2f %s %6.1f %7d %8.0f %10.0f %s %s\n", names[part[2]],
+             part[3], median(rows[r] "|fps"), median(rows[r] "|rects_per_s"), cpu, ratio,
              median(rows[r] "|rss_mb"), median(rows[r] "|threads"), median(rows[r] "|startup_ms"),
-             server
+             median(rows[r] "|picture_ms"), calls, server
     }
   }
 ' "$results"

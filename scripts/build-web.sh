@@ -13,6 +13,7 @@
 # libraries prebuilt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
 out=${1:-build-web}
 shift || true
@@ -40,26 +41,10 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNIN
   -DSDL_FILESYSTEM=OFF)
 sdl=$out/sdl2
 stamp="emscripten $(emcc --version | head -n 1) ${sdl_options[*]}"
-if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
-  rm -rf "$sdl"
-  echo "Fetching SDL2's source"
-  src=$(scripts/fetch-sdl2-source.sh "$sdl/source")
-  echo "Building SDL2 for the browser (static, video only; once, some minutes)"
-  start=$SECONDS
-  emcmake cmake -S "$src" -B "$sdl/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$sdl/prefix" "${sdl_options[@]}" \
-    >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; exit 1; }
-  cmake --build "$sdl/build" -j"$jobs" >"$sdl/build.log" || { tail -50 "$sdl/build.log" >&2; exit 1; }
-  cmake --install "$sdl/build" >/dev/null
-  printf '%s' "$stamp" >"$sdl/prefix/stamp"
-  rm -rf "$sdl/build" "$sdl/source"
-  echo "SDL2 built in $((SECONDS - start)) s"
-fi
+sdl_once "$sdl" "$stamp" "the browser" emcmake cmake "${generator[@]}" "${sdl_options[@]}"
 
 # The resource tools, for this machine.
-cmake -S . -B "$out/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTITLESCREEN_BENCH=OFF >/dev/null
-cmake --build "$out/host-tools" -j"$jobs" --target embed makefont makeicon makesamples
+host_tools "$out"
 
 # Emscripten's toolchain looks for packages only where it is told by name.
 # The test binaries run under node (without its fetch, which would take the

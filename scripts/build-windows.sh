@@ -10,6 +10,7 @@
 # The build-time tools are built for this machine in BUILD_DIR/host-tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
 out=${1:-build-win}
 shift || true
@@ -36,26 +37,10 @@ sdl=$out/sdl2
 # another folder makes the same library and the same program.
 sdl_options+=(-DCMAKE_C_FLAGS="-ffile-prefix-map=$sdl/=")
 stamp="$(cat "$toolchain") ${sdl_options[*]}"
-if [ ! -f "$sdl/prefix/stamp" ] || [ "$(cat "$sdl/prefix/stamp")" != "$stamp" ]; then
-  rm -rf "$sdl"
-  echo "Fetching SDL2's source"
-  src=$(scripts/fetch-sdl2-source.sh "$sdl/source")
-  echo "Building SDL2 for Windows (static, video only; once)"
-  start=$SECONDS
-  cmake -S "$src" -B "$sdl/build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" "${sdl_options[@]}" \
-    >"$sdl/configure.log" || { cat "$sdl/configure.log" >&2; exit 1; }
-  cmake --build "$sdl/build" -j"$jobs" >"$sdl/build.log" || { tail -50 "$sdl/build.log" >&2; exit 1; }
-  cmake --install "$sdl/build" >/dev/null
-  printf '%s' "$stamp" >"$sdl/prefix/stamp"
-  rm -rf "$sdl/build" "$sdl/source"
-  echo "SDL2 built in $((SECONDS - start)) s"
-fi
+sdl_once "$sdl" "$stamp" "Windows" cmake "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${sdl_options[@]}"
 
 # The resource tools, for this machine.
-cmake -S . -B "$out/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTITLESCREEN_BENCH=OFF >/dev/null
-cmake --build "$out/host-tools" -j"$jobs" --target embed makefont makeicon makesamples
+host_tools "$out"
 
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$sdl/prefix" -DTITLESCREEN_HOST_TOOLS="$out/host-tools/tools" \

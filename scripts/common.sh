@@ -28,3 +28,37 @@ if [ -n "${TITLESCREEN_BMPSUITE_DIR:-}" ]; then
   # shellcheck disable=SC2034
   corpus=(-DTITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR")
 fi
+
+# sdl_once SDL_DIR STAMP WHAT CONFIGURE_COMMAND...: SDL2 from Debian's source
+# package (scripts/fetch-sdl2-source.sh), configured by the command (which
+# gets the source folder, the build folder and the install prefix as
+# -S, -B and -DCMAKE_INSTALL_PREFIX after its own words), built and installed
+# into SDL_DIR/prefix once; the stamp names what was built, and a build of
+# other settings starts again. WHAT says what it is built for.
+sdl_once() {
+  local sdl=$1 stamp=$2 what=$3
+  shift 3
+  if [ -f "$sdl/prefix/stamp" ] && [ "$(cat "$sdl/prefix/stamp")" = "$stamp" ]; then return 0; fi
+  rm -rf "$sdl"
+  echo "Fetching SDL2's source"
+  local src start=$SECONDS
+  src=$(scripts/fetch-sdl2-source.sh "$sdl/source")
+  echo "Building SDL2 for $what (static, video only; once, some minutes)"
+  "$@" -S "$src" -B "$sdl/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" \
+    >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; return 1; }
+  cmake --build "$sdl/build" -j"$(nproc)" >"$sdl/build.log" ||
+    { tail -50 "$sdl/build.log" >&2; return 1; }
+  cmake --install "$sdl/build" >/dev/null
+  printf '%s' "$stamp" >"$sdl/prefix/stamp"
+  rm -rf "$sdl/build" "$sdl/source"
+  echo "SDL2 built in $((SECONDS - start)) s"
+}
+
+# host_tools OUT: the build-time tools (resource embedding, glyph sheet,
+# icon, sample pictures) built for this machine in OUT/host-tools, for a
+# cross build to run.
+host_tools() {
+  cmake -S . -B "$1/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DTITLESCREEN_BENCH=OFF >/dev/null
+  cmake --build "$1/host-tools" -j"$(nproc)" --target embed makefont makeicon makesamples
+}

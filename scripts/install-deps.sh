@@ -88,6 +88,8 @@ bench=(
   "openbox"
   "wmctrl"
   "xdotool"
+  # The system calls a frame, counted by tracing one run of each case.
+  "strace"
 )
 # The browser build and its tests: Emscripten (with the node modules its
 # optimizer loads), GoogleTest's source, Node.js for the unit suites and the
