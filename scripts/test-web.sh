@@ -47,7 +47,7 @@ step "The page in Chromium"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j"$jobs" --target e2e_web_tests
+cmake --build "$native" -j"$jobs" --target e2e_tests
 TITLESCREEN_WEB_PAGE=$root/build-web/app TITLESCREEN_REQUIRE_WEB=${TITLESCREEN_REQUIRE_WEB:-0} \
   ctest --test-dir "$native" -L e2e-web -j"$jobs" --output-on-failure
 echo "end to end: $((SECONDS - t)) s"

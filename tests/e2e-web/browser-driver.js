@@ -1,9 +1,20 @@
 #!/usr/bin/env node
-// Plays the web build in headless Chromium for the end-to-end tests, as a
-// "browser session": serves one folder over HTTP on 127.0.0.1, opens its
-// page and takes one command a line on the standard input, answering each
-// with one line that starts "ok" or "error".
-//   node browser-driver.js FOLDER [PAGE]      (PAGE default titlescreen.html)
+// Plays the web build in headless Chromium for the end-to-end tests and the
+// benchmark: serves one folder over HTTP on 127.0.0.1, opens its page and
+// takes one command a line, answering each with one line that starts "ok"
+// or "error".
+//   node browser-driver.js [--session COMMANDS ANSWERS] FOLDER [PAGE]
+// PAGE is titlescreen.html unless named. Without --session the commands come
+// on the standard input and the answers go to the standard output; alerts
+// are recorded and dismissed at once.
+// With --session the driver stands for the program, as the end-to-end
+// sessions see it (tests/e2e/BrowserSession.h): the commands come from the
+// file (a FIFO) COMMANDS and the answers go to ANSWERS; the page's console
+// lines go to the standard output (console.error and console.warn to the
+// standard error), as the program's own output would; an alert stays open,
+// blocking the page, until "accept"; and once the page says that its
+// program has ended, the driver ends with the program's exit status
+// (134 for an abort), unless told "stay".
 // Commands:
 //   open                 loads the page (the pictures are fetched then)
 //   key NAME             a key press: ArrowUp, ArrowDown, Enter, NumpadEnter,
@@ -19,19 +30,49 @@
 //                        all its processes have used so far (Linux /proc)
 //   evaluate EXPRESSION  "ok " + the value as JSON
 //   quit
+// and with --session:
+//   window               "ok " + JSON: null before the program's first
+//                        present into the canvas (or while an alert is
+//                        open), else the canvas's size (width, height), where
+//                        and how large the page shows it (left, top,
+//                        shownWidth, shownHeight), the presents so far and
+//                        the page's title
+//   dialog               "ok " + JSON: the open alert's type and message, or
+//                        null
+//   accept               accepts the open alert, as its OK button does
+//   stay                 keeps the driver after the program has ended
+// While an alert is open the page runs nothing: the commands that would
+// ask the page answer "error an alert is open".
 // Chromium is Debian's /usr/bin/chromium (or $CHROMIUM), spoken to through
-// its DevTools pipe: nothing beside node and the browser is needed. Alerts
-// are recorded and dismissed at once.
+// its DevTools pipe: nothing beside node and the browser is needed.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const readline = require('readline');
 
-const folder = path.resolve(process.argv[2] || '.');
-const pageName = process.argv[3] || 'titlescreen.html';
+const args = process.argv.slice(2);
+let session = null;
+if (args[0] === '--session') {
+  session = { commands: args[1], answers: args[2] };
+  args.splice(0, 3);
+}
+const folder = path.resolve(args[0] || '.');
+const pageName = args[1] || 'titlescreen.html';
+
+// The answers' way out: the standard output, or the session's ANSWERS.
+const answersFd = session ? fs.openSync(session.answers, 'w') : 1;
+function answer(line) {
+  fs.writeSync(answersFd, line + '\n');
+}
+
+// Thrown by a call into the page while an alert blocks it.
+class AlertOpen extends Error {
+  constructor() { super('an alert is open'); }
+}
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -130,6 +171,18 @@ function browserCpuSeconds(rootPid) {
   return total / 100; // USER_HZ
 }
 
+// The canvas once the program has put a frame into it (else null), as the
+// "window" command tells it.
+const canvasExpression = `(() => {
+  const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
+  const c = document.getElementById('canvas');
+  if (!p || !p.count || !c) return null;
+  const r = c.getBoundingClientRect();
+  return { width: c.width, height: c.height, left: r.left, top: r.top,
+           shownWidth: r.width, shownHeight: r.height, presents: p.count,
+           title: document.title };
+})()`;
+
 async function main() {
   const server = await serve();
   const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
@@ -144,18 +197,21 @@ async function main() {
     [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let browserLog = '';
   browser.stderr.on('data', (d) => { browserLog = (browserLog + d).slice(-4000); });
+  let quitting = false;
   const finish = (code) => {
+    quitting = true;
     try { browser.kill('SIGKILL'); } catch (e) { /* gone already */ }
     try { fs.rmSync(profile, { recursive: true, force: true }); } catch (e) { /* kept */ }
     process.exit(code);
   };
+  // Ended with the session's program (its process group): the profile goes too.
+  process.on('SIGTERM', () => finish(143));
   browser.on('exit', (code, signal) => {
     if (!quitting) {
-      process.stdout.write(`error browser ended (${code ?? signal}): ${browserLog.replace(/\n/g, ' ')}\n`);
+      answer(`error browser ended (${code ?? signal}): ${browserLog.replace(/\n/g, ' ')}`);
       finish(1);
     }
   });
-  let quitting = false;
   const tools = new DevTools(browser);
 
   const { targetId } = await tools.send('Target.createTarget', { url: 'about:blank' });
@@ -163,33 +219,102 @@ async function main() {
   const page = (method, params) => tools.send(method, params, sessionId);
   const dialogs = [];
   const consoleLines = [];
+  // The alert that blocks the page (session only), and a promise that is
+  // settled when the next one opens.
+  let dialogOpen = null;
+  let canvasAtAlert = null;
+  let openDialog = null;
+  let nextDialog = new Promise((resolve) => { openDialog = resolve; });
   tools.listeners.push((m) => {
     if (m.sessionId !== sessionId) return;
     if (m.method === 'Page.javascriptDialogOpening') {
       dialogs.push(m.params.message);
-      page('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
+      if (session) {
+        dialogOpen = { type: m.params.type, message: m.params.message };
+        const opened = openDialog;
+        nextDialog = new Promise((resolve) => { openDialog = resolve; });
+        opened();
+      } else {
+        page('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
+      }
+    } else if (m.method === 'Runtime.bindingCalled' && m.params.name === 'titlescreenDriverAlert') {
+      canvasAtAlert = JSON.parse(m.params.payload);
+    } else if (m.method === 'Page.javascriptDialogClosed') {
+      dialogOpen = null;
+      canvasAtAlert = null;
     } else if (m.method === 'Runtime.consoleAPICalled') {
-      consoleLines.push(m.params.args.map((a) => (a.value !== undefined ? String(a.value) : a.description || '')).join(' '));
+      const line = m.params.args.map((a) => (a.value !== undefined ? String(a.value) : a.description || '')).join(' ');
+      consoleLines.push(line);
+      if (session) {
+        const toError = m.params.type === 'error' || m.params.type === 'warning';
+        (toError ? process.stderr : process.stdout).write(line + '\n');
+      }
     } else if (m.method === 'Runtime.exceptionThrown') {
       const d = m.params.exceptionDetails;
-      consoleLines.push('exception: ' + ((d.exception && d.exception.description) || d.text));
+      const line = 'exception: ' + ((d.exception && d.exception.description) || d.text);
+      consoleLines.push(line);
+      if (session) process.stderr.write(line + '\n');
     }
   });
   await page('Page.enable');
   await page('Runtime.enable');
+  if (session) {
+    // What the canvas showed as an alert opened, which the page cannot be
+    // asked while the alert blocks it: told through a binding, before the
+    // alert itself.
+    await page('Runtime.addBinding', { name: 'titlescreenDriverAlert' });
+    await page('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+      const alert = window.alert.bind(window);
+      window.alert = function (message) {
+        window.titlescreenDriverAlert(JSON.stringify(${canvasExpression}));
+        return alert(message);
+      };
+    })()` });
+  }
 
   let other = null;
+  // An expression's value in the page. While an alert is open the page
+  // answers nothing: an alert that opens meanwhile ends the wait (the
+  // page's answer comes once the alert is accepted, and is dropped).
   const evaluate = async (expression) => {
-    const r = await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
+    if (dialogOpen) throw new AlertOpen();
+    const blocked = nextDialog.then(() => { throw new AlertOpen(); });
+    blocked.catch(() => {});
+    const r = await Promise.race([
+      page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true }), blocked]);
     if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
     return r.result.value;
   };
 
+  // The program's end, as the page tells it: the status of Module.onExit,
+  // or "abort".
+  // An end seen while a command is under way waits for its answer.
+  let stay = false;
+  let busy = false;
+  let endedWith = null;
+  if (session) {
+    let asking = false;
+    setInterval(async () => {
+      if (asking || dialogOpen || quitting) return;
+      asking = true;
+      const ended = await evaluate(
+        'document.body && document.body.dataset.ended !== undefined ? document.body.dataset.ended : null')
+        .catch(() => null);
+      asking = false;
+      if (ended === null || stay || quitting) return;
+      if (endedWith !== null) return;
+      endedWith = /^\d+$/.test(ended) ? Number(ended) & 255 : 134;
+      process.stderr.write(`browser-driver: the page's program has ended (${ended})\n`);
+      if (!busy) finish(endedWith);
+    }, 50);
+  }
+
   const commands = {
     async open() {
       await page('Page.navigate', { url });
-      // The page's own script has run once the document is there.
-      for (let i = 0; i < 200; ++i) {
+      // The page's own script has run once the document is there (or it
+      // has opened an alert).
+      for (let i = 0; i < 200 && !dialogOpen; ++i) {
         if (await evaluate('document.readyState === "complete"').catch(() => false)) break;
         await new Promise((r) => setTimeout(r, 25));
       }
@@ -198,6 +323,7 @@ async function main() {
     async key(name) {
       const k = keys[name];
       if (!k) return `error unknown key ${name}`;
+      if (dialogOpen) throw new AlertOpen();
       const base = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode,
         nativeVirtualKeyCode: k.keyCode, location: k.location || 0 };
       await page('Input.dispatchKeyEvent', { type: k.text ? 'keyDown' : 'rawKeyDown', text: k.text, ...base });
@@ -232,6 +358,26 @@ async function main() {
       s.console = consoleLines;
       return 'ok ' + JSON.stringify(s);
     },
+    async window() {
+      if (dialogOpen) return 'ok ' + JSON.stringify(canvasAtAlert);
+      const w = await evaluate(canvasExpression)
+        .catch((e) => { if (e instanceof AlertOpen) return canvasAtAlert; throw e; });
+      return 'ok ' + JSON.stringify(w);
+    },
+    async dialog() {
+      return 'ok ' + JSON.stringify(dialogOpen);
+    },
+    async accept() {
+      if (!dialogOpen) return 'error no alert is open';
+      await page('Page.handleJavaScriptDialog', { accept: true });
+      dialogOpen = null;
+      canvasAtAlert = null;
+      return 'ok';
+    },
+    async stay() {
+      stay = true;
+      return 'ok';
+    },
     async hide() {
       // Another tab in front: the page's own is hidden then.
       if (!other) other = (await tools.send('Target.createTarget', { url: 'about:blank' })).targetId;
@@ -255,26 +401,40 @@ async function main() {
     },
   };
 
-  const lines = readline.createInterface({ input: process.stdin });
-  process.stdout.write('ok ready\n');
+  // The FIFO read through the event loop: a read blocked in a worker
+  // thread would keep the driver from ending.
+  const input = session
+    ? new net.Socket({ fd: fs.openSync(session.commands, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK),
+      readable: true, writable: false })
+    : process.stdin;
+  const lines = readline.createInterface({ input });
+  answer('ok ready');
   for await (const line of lines) {
-    const [name, ...args] = line.trim().split(/\s+/);
+    const [name, ...words] = line.trim().split(/\s+/);
     if (!name) continue;
-    let answer;
+    let reply;
+    busy = true;
     try {
-      answer = commands[name] ? await commands[name](...args) : `error unknown command ${name}`;
+      reply = Object.prototype.hasOwnProperty.call(commands, name)
+        ? await commands[name](...words) : `error unknown command ${name}`;
     } catch (e) {
-      answer = `error ${String(e.message || e).replace(/\n/g, ' ')}`;
+      reply = `error ${String(e.message || e).replace(/\n/g, ' ')}`;
     }
-    process.stdout.write(answer + '\n');
+    answer(reply);
+    busy = false;
     if (name === 'quit') break;
+    if (endedWith !== null && !stay) finish(endedWith);
   }
   server.close();
-  quitting = true;
+  if (session && !quitting) {
+    // Not the program's end: the session went without a word.
+    process.stderr.write('browser-driver: the session closed its commands\n');
+    finish(2);
+  }
   finish(0);
 }
 
 main().catch((e) => {
-  process.stdout.write(`error ${e.message}\n`);
+  answer(`error ${e.message}`);
   process.exit(1);
 });

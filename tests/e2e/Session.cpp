@@ -15,6 +15,8 @@ std::string MissingForSway();
 std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir, bool tiling);
 std::string MissingForWine();
 std::unique_ptr<TSession> MakeWineSession(const std::string& workDir);
+std::string MissingForBrowser();
+std::unique_ptr<TSession> MakeBrowserSession(const std::string& workDir);
 
 std::string Describe(const TRect& r) {
   return std::to_string(r.Width) + " x " + std::to_string(r.Height) + " at (" +
@@ -44,6 +46,8 @@ const char* NameOf(TSessionKind kind) {
       return "SwayTiling";
     case TSessionKind::Wine:
       return "Wine";
+    case TSessionKind::Browser:
+      return "Browser";
   }
   return "?";
 }
@@ -55,6 +59,8 @@ const char* RequirementOf(TSessionKind kind) {
       return "WAYLAND";
     case TSessionKind::Wine:
       return "WINDOWS";
+    case TSessionKind::Browser:
+      return "WEB";
     default:
       return "E2E";
   }
@@ -71,6 +77,8 @@ std::string MissingFor(TSessionKind kind) {
       return MissingForSway();
     case TSessionKind::Wine:
       return MissingForWine();
+    case TSessionKind::Browser:
+      return MissingForBrowser();
   }
   return "an unknown session";
 }
@@ -87,6 +95,8 @@ std::unique_ptr<TSession> MakeSession(TSessionKind kind, const std::string& work
       return MakeSwaySession(workDir, true);
     case TSessionKind::Wine:
       return MakeWineSession(workDir);
+    case TSessionKind::Browser:
+      return MakeBrowserSession(workDir);
   }
   throw std::logic_error("unknown session");
 }

@@ -116,11 +116,11 @@ class TSession {
 };
 
 // The sessions there are; every scenario runs in each.
-enum class TSessionKind { X11, Openbox, Sway, SwayTiling, Wine };
+enum class TSessionKind { X11, Openbox, Sway, SwayTiling, Wine, Browser };
 const char* NameOf(TSessionKind kind);
 inline void PrintTo(TSessionKind kind, std::ostream* os) { *os << NameOf(kind); }
 // The TITLESCREEN_REQUIRE_ name that makes a missing tool of the session
-// a failure: E2E, WAYLAND or WINDOWS.
+// a failure: E2E, WAYLAND, WINDOWS or WEB.
 const char* RequirementOf(TSessionKind kind);
 // What the session lacks (tools with their Debian packages, variables that
 // the Windows step sets); empty when it can run.

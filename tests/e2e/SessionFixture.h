@@ -97,7 +97,7 @@ class OneSession : public SessionTest {
 // The sessions, for INSTANTIATE_TEST_SUITE_P.
 inline auto AllSessions() {
   return ::testing::Values(TSessionKind::X11, TSessionKind::Openbox, TSessionKind::Sway,
-                           TSessionKind::SwayTiling, TSessionKind::Wine);
+                           TSessionKind::SwayTiling, TSessionKind::Wine, TSessionKind::Browser);
 }
 struct TSessionName {
   std::string operator()(const ::testing::TestParamInfo<TSessionKind>& info) const {

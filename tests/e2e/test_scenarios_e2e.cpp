@@ -296,7 +296,9 @@ INSTANTIATE_TEST_SUITE_P(E2e, StartupFailure,
                          ::testing::Combine(AllSessions(), ::testing::ValuesIn(kStartupFailures)),
                          TSessionName());
 
-// Files that no Windows file system holds: FIFOs and links to devices.
+// Files that no Windows file system holds: FIFOs and links to devices. Nor
+// does a web server serve them as pictures: the page fetches each picture
+// whole, over HTTP, before its program starts.
 const TStartupFailure kHostileFiles[] = {
     {"BackgroundAFifo", TFile::Fifo, TFile::Good, "Cannot open file bkg1.bmp."},
     {"BackgroundALinkToDevZero", TFile::LinkToDevZero, TFile::Good, "Cannot open file bkg1.bmp."},
@@ -316,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                         TVariant{"BitFields565", BitFields565})),
     TSessionName());
 
-// Sway and Wine have no rule of ours for a window larger than the screen.
+// Sway and Wine have no rule of ours for a window larger than the screen; in
+// the browser the page scrolls a canvas of any size.
 INSTANTIATE_TEST_SUITE_P(
     E2e, LargePicture,
     ::testing::Combine(::testing::Values(TSessionKind::X11, TSessionKind::Openbox),
