@@ -11,6 +11,27 @@ required() {
   [ -n "${!variable:-}" ] && [ "${!variable}" != 0 ]
 }
 
+# stop_unless_found KIND WHAT PACKAGES [MISSING...]: nothing when nothing is
+# missing; else the script ends, with 1 where the tests of KIND (WEB,
+# WINDOWS) are required, and with 0 and the reason where they are not.
+stop_unless_found() {
+  local kind=$1 what=$2 packages=$3
+  shift 3
+  [ $# -eq 0 ] && return 0
+  local set
+  set=$(echo "$kind" | tr '[:upper:]' '[:lower:]')
+  local reason="not found: $* (Debian packages $packages; scripts/install-deps.sh $set installs them)"
+  if required "$kind"; then
+    echo "The $what tests are required, but $reason" >&2
+    exit 1
+  fi
+  echo "$what build and tests skipped: $reason"
+  exit 0
+}
+
+# step WHAT...: a heading with the time, before a long step.
+step() { echo "== $* ($(date -u +%T))"; }
+
 # How many jobs a build or a test run may use: the cores, at most 4, so
 # that a shared machine keeps some for others.
 build_jobs() {

@@ -19,17 +19,7 @@ for tool in emcc emcmake node; do
 done
 [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || missing+=("chromium")
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest")
-if [ ${#missing[@]} -gt 0 ]; then
-  reason="not found: ${missing[*]} (Debian packages emscripten, nodejs, chromium, googletest; scripts/install-deps.sh web installs them)"
-  if required WEB; then
-    echo "The web tests are required, but $reason" >&2
-    exit 1
-  fi
-  echo "Web build and tests skipped: $reason"
-  exit 0
-fi
-
-step() { echo "== $* ($(date -u +%T))"; }
+stop_unless_found WEB Web "emscripten, nodejs, chromium, googletest" "${missing[@]}"
 
 start=$SECONDS
 step "Web build"

@@ -20,17 +20,7 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineser
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest")
-if [ ${#missing[@]} -gt 0 ]; then
-  reason="not found: ${missing[*]} (Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine, wine64, googletest; scripts/install-deps.sh windows installs them)"
-  if required WINDOWS; then
-    echo "The Windows tests are required, but $reason" >&2
-    exit 1
-  fi
-  echo "Windows build and tests skipped: $reason"
-  exit 0
-fi
-
-step() { echo "== $* ($(date -u +%T))"; }
+stop_unless_found WINDOWS Windows "g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine, wine64, googletest" "${missing[@]}"
 
 start=$SECONDS
 step "Cross build"

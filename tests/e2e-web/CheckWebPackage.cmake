@@ -2,27 +2,9 @@
 # cpack's .zip of the web build unpacks to one folder that a web host serves
 # as it is: the page (also as index.html), its .js and .wasm, the two
 # pictures it fetches, the README, the licence and the news.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${WORK} WORKING_DIRECTORY ${BUILD_DIR}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/${NAME}.zip)
-  message(FATAL_ERROR "cpack made no ${NAME}.zip:\n${out}")
-endif()
-file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/${NAME}.zip
-                WORKING_DIRECTORY ${WORK}/unpacked RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${NAME}.zip")
-endif()
-file(GLOB_RECURSE entries RELATIVE ${WORK}/unpacked ${WORK}/unpacked/*)
-list(SORT entries)
-set(expected ${NAME}/LICENSE ${NAME}/NEWS.md ${NAME}/README.md ${NAME}/bkg1.bmp
-             ${NAME}/index.html ${NAME}/op00.bmp ${NAME}/titlescreen.html ${NAME}/titlescreen.js
-             ${NAME}/titlescreen.wasm)
-if(NOT entries STREQUAL expected)
-  message(FATAL_ERROR "${NAME}.zip holds\n  ${entries}\nexpected\n  ${expected}")
-endif()
+set(package_files LICENSE NEWS.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
+                  titlescreen.js titlescreen.wasm)
+include(${CMAKE_CURRENT_LIST_DIR}/../CheckZipPackage.cmake)
 foreach(pair "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
              "titlescreen.js|titlescreen.js" "titlescreen.wasm|titlescreen.wasm"
              "bkg1.bmp|bkg1.bmp" "op00.bmp|op00.bmp")
