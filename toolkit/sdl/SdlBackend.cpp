@@ -34,6 +34,11 @@
 #include <unistd.h>
 #define TITLESCREEN_POLL_WAIT 1
 #endif
+#if defined(TITLESCREEN_EGL_STANDIN)
+#include <sys/stat.h>
+
+#include <climits>
+#endif
 
 namespace backend {
 
@@ -211,6 +216,66 @@ void TuneGlDriver(std::int32_t clientWidth, std::int32_t clientHeight) {
   (void)clientHeight;
 #endif
 }
+
+#if defined(TITLESCREEN_EGL_STANDIN)
+// The stand-in for EGL (EglStandIn.c): beside the program (the build tree)
+// or in the install's private folder, found from the program's own folder;
+// empty when it is in neither.
+std::string EglStandInPath() {
+  char exe[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof exe - 1) return "";
+  std::string folder(exe, static_cast<std::size_t>(length));
+  folder.resize(folder.rfind('/') + 1);
+  for (const std::string& path :
+       {folder + TITLESCREEN_EGL_STANDIN,
+        folder + TITLESCREEN_EGL_STANDIN_FROM_BINDIR "/" TITLESCREEN_EGL_STANDIN}) {
+    char resolved[PATH_MAX];
+    struct stat file;
+    if (realpath(path.c_str(), resolved) && stat(resolved, &file) == 0 && S_ISREG(file.st_mode)) {
+      return resolved;
+    }
+  }
+  return "";
+}
+#endif
+
+// SDL 2.26's Wayland driver loads an EGL library for every window it makes
+// (SDL_VIDEO_EGL_DRIVER says which, else the system's, which brings Mesa and
+// its LLVM), and our presenter never draws with it. While alive, this names
+// our stand-in to SDL instead, under the Wayland driver, where it is found
+// and unless somebody chose an EGL library already: that choice stands, as
+// it does for every SDL program. The variable is set only while the window
+// is made, so that nothing started later sees it.
+class TEglStandIn {
+ public:
+  TEglStandIn() {
+#if defined(TITLESCREEN_EGL_STANDIN)
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0 || getenv(kVariable)) return;
+    const std::string path = EglStandInPath();
+    Named_ = !path.empty() && setenv(kVariable, path.c_str(), 1) == 0;
+    Set_ = Named_;
+#endif
+  }
+  ~TEglStandIn() { Restore(); }
+  TEglStandIn(const TEglStandIn&) = delete;
+  TEglStandIn& operator=(const TEglStandIn&) = delete;
+
+  // Whether SDL was given the stand-in.
+  bool Named() const { return Named_; }
+  // The variable as it was (unset).
+  void Restore() {
+#if defined(TITLESCREEN_EGL_STANDIN)
+    if (Set_) unsetenv(kVariable);
+#endif
+    Set_ = false;
+  }
+
+ private:
+  static constexpr const char* kVariable = "SDL_VIDEO_EGL_DRIVER";
+  bool Named_ = false;
+  bool Set_ = false;
+};
 
 // SDL's reason for the last failure, in the toolkit's words where it has
 // them. On Windows SDL appends the system's text for the last system error,
@@ -696,7 +761,24 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (style.Resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
   auto window = std::make_unique<TWindow>();
-  window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
+  const auto make = [&] {
+    return SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags);
+  };
+  // With the stand-in for EGL the window is kept only with our presenter,
+  // which needs no GL. Otherwise it goes, and with it SDL's load of the
+  // stand-in; made again without it, it gets the real EGL that SDL's
+  // renderer draws with, and all goes on as without the stand-in.
+  TEglStandIn standIn;
+  SDL_Window* handle = make();
+  standIn.Restore();
+  if (standIn.Named()) {
+    if (handle && !gTestRenderer) window->Presenter = TWaylandPresenter::Create(handle);
+    if (!window->Presenter) {
+      if (handle) SDL_DestroyWindow(handle);
+      handle = make();
+    }
+  }
+  window->Handle.reset(handle);
   if (!window->Handle) throw Exception(FailureText());
   ++gLiveObjects;
   window->Resizable = style.Resizable;
@@ -707,12 +789,15 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   // (with the refresh wait) where it has none, as under Wayland. A
   // framebuffer that memory ran out for is that failure, never a reason
   // for a renderer, which needs more.
-  // Under Wayland our own shared memory, where it can be had. SDL 2.26's
-  // Wayland driver loads the GL driver (EGL, and with it Mesa and LLVM) for
+  // Under Wayland our own shared memory, where it can be had (made above
+  // already with the stand-in). SDL 2.26's Wayland driver loads the GL
+  // driver (the stand-in, or the real EGL and with it Mesa and LLVM) for
   // every window, and our presenter needs none of it. SDL counts the loads:
   // this drops the window's, and with the last the driver goes. Destroying
   // the window later finds the count at 0 and does no more.
-  if (!gTestRenderer) window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  if (!gTestRenderer && !window->Presenter) {
+    window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  }
   if (window->Presenter && (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_OPENGL)) {
     SDL_GL_UnloadLibrary();
   }
