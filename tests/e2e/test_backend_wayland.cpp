@@ -112,4 +112,17 @@ TEST_F(BackendUnderSway, AnEglLibrarySomebodyChoseStaysChosen) {
   EXPECT_NE(Maps().find("libLLVM"), std::string::npos) << "not the EGL chosen";
 }
 
+// GL on the stand-in itself (named here as somebody would name an EGL
+// library) fails cleanly: no context, so no renderer, and the window's
+// making says so.
+TEST_F(BackendUnderSway, TheRendererOnTheStandInFailsCleanly) {
+  const std::filesystem::path standIn =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "titlescreen-egl.so";
+  ASSERT_TRUE(std::filesystem::exists(standIn));
+  setenv("SDL_VIDEO_EGL_DRIVER", standIn.c_str(), 1);
+  backend::UseRendererForTests(true);
+  backend::Start();
+  EXPECT_ANY_THROW(backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{}));
+}
+
 }  // namespace

@@ -310,8 +310,8 @@ STANDIN_EXPORT EGLBoolean eglChooseConfig(EGLDisplay display, const EGLint* attr
   return Succeed();
 }
 
-STANDIN_EXPORT EGLBoolean eglGetConfigAttrib(EGLDisplay display, EGLConfig config,
-                                             EGLint name, EGLint* value) {
+STANDIN_EXPORT EGLBoolean eglGetConfigAttrib(EGLDisplay display, EGLConfig config, EGLint name,
+                                             EGLint* value) {
   if (!Usable(display)) return kFalse;
   if (config != THE_CONFIG) return Fail(kBadConfig);
   const struct TAttribute* have = Find(name);
@@ -347,8 +347,8 @@ STANDIN_EXPORT EGLBoolean eglDestroySurface(EGLDisplay display, EGLSurface surfa
 }
 
 /* The refusal that keeps GL out: no context is ever made. */
-STANDIN_EXPORT EGLContext eglCreateContext(EGLDisplay display, EGLConfig config,
-                                           EGLContext share, const EGLint* attributes) {
+STANDIN_EXPORT EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
+                                           const EGLint* attributes) {
   (void)share;
   (void)attributes;
   if (!Usable(display)) return NULL;
