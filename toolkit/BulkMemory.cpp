@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 void AdviseBulkWrite(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -30,4 +33,14 @@ std::vector<TColor> BulkPixels(std::size_t count, TColor colour) {
   AdviseBulkWrite(pixels.data(), count * sizeof(TColor));
   pixels.assign(count, colour);
   return pixels;
+}
+
+void KeepBulkMemoryApart() {
+#if defined(__GLIBC__)
+  // Left to itself, glibc serves large blocks from its heap once a block
+  // as large has been freed, and its heap shrinks only from the top: a
+  // picture file read at start-up and freed would stay resident for good
+  // (6 MB at 1920 x 1080). A threshold that is set stays where it is.
+  (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }

@@ -14,5 +14,9 @@
 // and where the system has no such pages nothing happens.
 void AdviseBulkWrite(void* p, std::size_t bytes);
 
+// Every block of a megabyte or more in a mapping of its own, given back to
+// the system whole when it is freed. Called once, before the first picture.
+void KeepBulkMemoryApart();
+
 // count pixels of colour, in memory advised as above.
 std::vector<TColor> BulkPixels(std::size_t count, TColor colour);
