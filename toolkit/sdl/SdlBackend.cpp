@@ -684,6 +684,11 @@ void Start() {
   // name somebody chose is left alone.
   setenv("SDL_VIDEO_X11_WMCLASS", TITLESCREEN_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", TITLESCREEN_APP_ID, 0);
+  // Xlib gives every window SDL makes an input method, and its own one
+  // first reads the locale's whole table of compose sequences: thousands of
+  // them, a third of a 320 x 200 start-up. The program reads keys, never
+  // text, so it has no use for them; a table somebody named is left alone.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
 #endif
   const int unsupportedDepth = ChooseFramebufferVisual();
 #ifdef __EMSCRIPTEN__
