@@ -5,9 +5,6 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "Backend.h"
 #include "BmpCodec.h"
@@ -581,18 +578,10 @@ void TBitmap::SetTransparentColor(TColor color) {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  {
-    const TFileBytes bytes = ReadBmpFile(fileName);
-    TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
-    Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
-    Mode_ = tmAuto;
-  }
-#if defined(__GLIBC__)
-  // Once glibc has freed one large block it serves blocks up to that size
-  // from its heap, and keeps them there once freed: a second picture's file
-  // bytes (6 MB at 1920 x 1080) would stay resident for the program's life.
-  malloc_trim(0);
-#endif
+  const TFileBytes bytes = ReadBmpFile(fileName);
+  TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
+  Surface_.Take(image.Width, image.Height, std::move(image.Pixels));
+  Mode_ = tmAuto;
 }
 
 void TBitmap::LoadFromResourceName(const std::string& name) {
