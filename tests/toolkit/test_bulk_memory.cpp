@@ -11,14 +11,9 @@
 
 #include "BulkMemory.h"
 #include "Graphics.h"
+#include "Sanitized.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 TEST(BulkMemory, PicturesAreMappedApartAfterLargerOnesWereFreed) {
 #if !defined(__GLIBC__)
