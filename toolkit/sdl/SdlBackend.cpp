@@ -189,6 +189,9 @@ struct TState {
   // open: SDL has nothing new to read.
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
+  // The compositor let a frame's callback go past its grace: the window is
+  // hidden or covered, and frames keep to the beat alone until one comes.
+  bool CallbacksStopped = false;
   int TestFrameRate = 0;
 #ifdef __EMSCRIPTEN__
   bool InPage = false;  // in a web browser's page, on SDL's Emscripten driver
@@ -966,16 +969,19 @@ bool WaitForFrameTime() {
   // With our Wayland presenter the compositor's frame callback starts the
   // next frame. While a callback is awaited and none comes within half a
   // frame after the beat (the window is hidden or covered), the beat does,
-  // and the presenter sends nothing then.
+  // and the presenter sends nothing then; from then on the beat alone, with
+  // no grace to wait out, until a callback comes again (one wake-up a frame
+  // while hidden rather than two).
   TWaylandPresenter* paced = PacingPresenter();
   std::uint64_t graceEnd = 0;
   for (;;) {
     if (paced && paced->TakeFrameDue()) {
+      s.CallbacksStopped = false;
       s.Pacer.FrameRanNow();
       return true;
     }
     std::uint64_t ns = s.Pacer.NanosecondsToNextFrame(rate);
-    if (ns == 0 && paced && paced->Waiting()) {
+    if (ns == 0 && paced && paced->Waiting() && !s.CallbacksStopped) {
       const std::uint64_t now = SystemClock();
       if (graceEnd == 0) graceEnd = now + 500000000ull / static_cast<std::uint64_t>(rate);
       ns = graceEnd > now ? graceEnd - now : 0;
@@ -985,6 +991,7 @@ bool WaitForFrameTime() {
     const std::uint64_t ms = (ns + 999999) / 1000000;
     WaitForInput(static_cast<int>(std::min<std::uint64_t>(ms, 1000)));
   }
+  if (graceEnd != 0) s.CallbacksStopped = true;
   s.Pacer.FrameRuns(rate);
   return true;
 }
