@@ -413,13 +413,15 @@ TWaylandPresenter* PacingPresenter() {
 }
 
 // Lets SDL read what the window system and the controllers have for it,
-// unless the last wait ended by its time with nothing to read and no
+// unless the last wait (our own, or under Wayland the presenter's while the
+// window is hidden) ended by its time with nothing to read and no
 // controller open: then there is nothing, and the reads would only fail.
 // Now and then it reads anyway: plugged-in controllers are found so.
 void PumpIfNeeded() {
   TState& s = *gState;
   const Uint64 now = SDL_GetTicks64();
-  if (!s.OwnWait || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
+  const bool ownReads = s.OwnWait || PacingPresenter() != nullptr;
+  if (!ownReads || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
     SDL_PumpEvents();
     s.LastPump = now;
   }
@@ -518,8 +520,12 @@ bool WaitForInput(int ms) {
   // connection as SDL's but wake none of SDL's waits: with a limit (the
   // frame loop's) the presenter waits on the connection; an event that
   // another thread pushes is then seen when the limit is up.
+  // While the compositor shows nothing of the window (no frame callbacks,
+  // so no keyboard either, and no key repeat for SDL to make), a wait that
+  // read nothing leaves SDL nothing to read.
   if (TWaylandPresenter* presenter = PacingPresenter(); presenter && ms >= 0) {
-    presenter->Wait(ms);
+    const bool read = presenter->Wait(ms);
+    s.Quiet = !read && s.CallbacksStopped && !(s.Gamepads && s.Gamepads->OpenCount() > 0);
     return true;
   }
   // SDL's own wait: on Windows and under Wayland it wakes for the window
@@ -977,6 +983,7 @@ bool WaitForFrameTime() {
   for (;;) {
     if (paced && paced->TakeFrameDue()) {
       s.CallbacksStopped = false;
+      s.Quiet = false;
       s.Pacer.FrameRanNow();
       return true;
     }
