@@ -1,5 +1,5 @@
 // program_probe [--seconds S] [--warmup S] [--watch PID]... [--then COMMAND] [--wayland]
-//               [--syscalls] -- PROGRAM [ARGS...]
+//               [--unlogged] [--syscalls] -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM, waits for its first frame, runs COMMAND (a shell command,
 // e.g. one that sends it a key) if given, lets it run WARMUP seconds, then
@@ -35,6 +35,10 @@
 //   --wayland: the program runs with WAYLAND_DEBUG=1 and its stderr on a pipe;
 //     each wl_surface.commit of its busiest surface after a buffer was attached
 //     to it is a frame. The debug output costs the program a little CPU.
+//
+// --unlogged (under Wayland) runs the program without the debug output and
+// counts no frames: it gives only the CPU, memory and threads of the window,
+// which begins after the warm-up plus two seconds for the start.
 //
 // --syscalls traces the program's system calls (strace -c -f) over the
 // measured window and adds syscalls_per_frame; the tracing slows the program,
@@ -87,6 +91,7 @@ struct TOptions {
   std::vector<pid_t> Watch;
   const char* Then = nullptr;
   bool Wayland = false;
+  bool Unlogged = false;
   bool Syscalls = false;
   std::vector<char*> Command;
 };
@@ -465,6 +470,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Syscalls = true;
     } else if (arg == "--wayland") {
       options.Wayland = true;
+    } else if (arg == "--unlogged") {
+      options.Unlogged = true;
     } else {
       return false;
     }
@@ -564,6 +571,49 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   return 0;
 }
 
+// The figures of a run whose frames are not counted (--unlogged).
+int MeasureUnlogged(TChild& child, const TOptions& options) {
+  const auto seconds = [](double s) {
+    return std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(s));
+  };
+  const auto waitUntil = [&](TClock::time_point until) {
+    while (TClock::now() < until) {
+      if (gInterrupted || !child.Running()) return false;
+      usleep(20000);
+    }
+    return true;
+  };
+  constexpr double kStartSeconds = 2;
+  if (!waitUntil(TClock::now() + seconds(options.Warmup + kStartSeconds))) {
+    std::fprintf(stderr, "program_probe: %s ended early\n", options.Command[0]);
+    return 1;
+  }
+  const auto from = TClock::now();
+  const double cpuFrom = CpuSeconds(child.Pid);
+  std::vector<double> watchFrom;
+  for (pid_t pid : options.Watch) watchFrom.push_back(CpuSeconds(pid));
+  if (!waitUntil(from + seconds(options.Seconds))) {
+    std::fprintf(stderr, "program_probe: %s\n",
+                 gInterrupted ? "interrupted" : "the program ended early");
+    return 1;
+  }
+  const double cpuTo = CpuSeconds(child.Pid);
+  const double elapsed = SecondsSince(from, TClock::now());
+  std::ostringstream line;
+  line.setf(std::ios::fixed);
+  line.precision(2);
+  line << "cpu=" << 100 * (cpuTo - cpuFrom) / elapsed
+       << " rss_mb=" << StatusField(child.Pid, "VmRSS") / 1024.0
+       << " threads=" << StatusField(child.Pid, "Threads") << " watch_cpu=";
+  for (std::size_t i = 0; i < watchFrom.size(); ++i) {
+    line << (i ? "," : "") << 100 * (CpuSeconds(options.Watch[i]) - watchFrom[i]) / elapsed;
+  }
+  if (watchFrom.empty()) line << "-";
+  child.Stop();
+  std::printf("%s\n", line.str().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -571,7 +621,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: program_probe [--seconds S] [--warmup S] [--watch PID]... "
-                 "[--then COMMAND] [--wayland] [--syscalls] -- PROGRAM [ARGS...]\n");
+                 "[--then COMMAND] [--wayland] [--unlogged] [--syscalls] -- PROGRAM [ARGS...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -579,6 +629,11 @@ int main(int argc, char** argv) {
   stop.sa_handler = Interrupt;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
   TChild child;
+  if (options.Unlogged) {
+    if (!child.Start(options.Command, -1)) return 1;
+    const int status = MeasureUnlogged(child, options);
+    return gInterrupted ? 130 : status;
+  }
   if (options.Wayland) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return 1;

@@ -33,8 +33,10 @@
 # pixels (a count of system calls cannot tell frames from other X traffic,
 # and screenshots sample and load the server they measure); under Wayland,
 # where no client sees another's damage, a frame is a wl_surface.commit seen
-# in WAYLAND_DEBUG output on a pipe. CPU comes from /proc/PID/task/*/schedstat,
-# memory and threads from /proc/PID/status. The program reads its pictures from the
+# in WAYLAND_DEBUG output on a pipe; writing that output costs the program
+# CPU, so there CPU, memory and threads come from one more run of each case
+# without it (which counts no frames). CPU comes from
+# /proc/PID/task/*/schedstat, memory and threads from /proc/PID/status. The program reads its pictures from the
 # current directory, so each case runs in a folder of its own pictures, made
 # by tools/makesamples. Nothing is written outside a temporary folder, which
 # goes at the end, also on Ctrl-C, with every process started here.
@@ -236,6 +238,7 @@ measure() {
 surface=1
 trace=0
 command -v strace >/dev/null && trace=1
+unlogged=0
 run_cases() {
   local session=$1 watched=$2 playing=$3 rep size
   shift 3
@@ -259,6 +262,12 @@ run_cases() {
           measure "$session" "surface:traced" "$size" "$rep" "$watched" "$@" --syscalls \
             -- "$bare" --surface "${size%x*}" "${size#*x}"
         fi
+      fi
+      if [ "$unlogged" -eq 1 ]; then
+        measure "$session" "titlescreen:unlogged" "$size" "$rep" "$watched" --unlogged \
+          -- "$program"
+        measure "$session" "bare:unlogged" "$size" "$rep" "$watched" --unlogged \
+          -- "$bare" "${size%x*}" "${size#*x}"
       fi
       if [ -n "$wine_exe" ]; then
         measure "$session" wine "$size" "$rep" "$watched $wineserver_pid" "$@" -- wine "$wine_exe"
@@ -300,6 +309,7 @@ if [ "$wayland" -eq 1 ]; then
       wine_exe=""
       surface=0 # SDL 2.26 has no window framebuffer under Wayland
       trace=0
+      unlogged=1 # CPU, memory and threads from runs without WAYLAND_DEBUG
       run_cases "Wayland, sway" "$sway_pid" 0 --wayland
     )
   fi
@@ -322,9 +332,17 @@ awk -F'|' '
   }
   function add(key, value) { values[key, ++count[key]] = value }
   {
-    # A traced run gives its case the system calls a frame, and nothing else.
+    # A traced run gives its case the system calls a frame, and nothing else;
+    # an unlogged one (Wayland) its CPU, memory, threads and the server CPU.
     if (split($2, traced, ":") == 2) {
-      if (match($5, /syscalls_per_frame=[0-9.]+/)) {
+      if (traced[2] == "unlogged") {
+        nfields = split($5, pairs, " ")
+        for (i = 1; i <= nfields; ++i) {
+          split(pairs[i], kv, "=")
+          if (kv[1] == "watch_cpu") kv[1] = "server1"
+          add($1 "|" traced[1] "|" $3 "|unlogged_" kv[1], kv[2])
+        }
+      } else if (match($5, /syscalls_per_frame=[0-9.]+/)) {
         add($1 "|" traced[1] "|" $3 "|syscalls", substr($5, RSTART + 19, RLENGTH - 19))
       }
       next
@@ -349,6 +367,16 @@ awk -F'|' '
     names["surface"] = "bare presenter, surface"
     names["wine"] = "titlescreen.exe, Wine"
     session = ""
+    # Figures of unlogged runs take the place of those of the logged runs.
+    for (r = 1; r <= nrows; ++r) {
+      split("cpu rss_mb threads server1", keys, " ")
+      for (k = 1; k <= 4; ++k) {
+        if (!count[rows[r] "|unlogged_" keys[k]]) continue
+        n = count[rows[r] "|unlogged_" keys[k]]
+        count[rows[r] "|" keys[k]] = n
+        for (i = 1; i <= n; ++i) values[rows[r] "|" keys[k], i] = values[rows[r] "|unlogged_" keys[k], i]
+      }
+    }
     for (r = 1; r <= nrows; ++r) {
       split(rows[r], part, "|")
       if (part[1] != session) {
