@@ -6,6 +6,9 @@
 #   -DPREFIX=...      the prefix the files are expected under
 #   -DBINDIR=... -DDATADIR=... -DDATAROOTDIR=...   the build's folders,
 #                     relative to the prefix
+#   -DSTANDIN=...     the stand-in for EGL, relative to the prefix (empty in
+#                     builds without it), and -DSTANDIN_FROM_BINDIR=... the
+#                     path by which the program finds it from its folder
 #   -DSTAGE=...       install under this DESTDIR (the build's own prefix), or
 #   -DAT_PREFIX=ON    install with --prefix PREFIX, no DESTDIR
 set(id io.github.titlescreen.titlescreen)
@@ -37,6 +40,9 @@ set(expected
 foreach(size 32 48 64 128 256)
   list(APPEND expected ${DATAROOTDIR}/icons/hicolor/${size}x${size}/apps/titlescreen.png)
 endforeach()
+if(STANDIN)
+  list(APPEND expected ${STANDIN})
+endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${root}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
@@ -50,6 +56,24 @@ list(SORT expected)
 if(NOT installed STREQUAL expected)
   list(REMOVE_ITEM installed ${expected})
   message(FATAL_ERROR "installed beyond the expected files: ${installed}")
+endif()
+
+# The program finds the stand-in from its own folder, as installed, and
+# nobody runs it: it is a library, not executable.
+if(STANDIN)
+  get_filename_component(found "${root}/${BINDIR}/${STANDIN_FROM_BINDIR}" REALPATH)
+  get_filename_component(installed "${root}/${STANDIN}" REALPATH)
+  if(NOT found STREQUAL installed)
+    message(FATAL_ERROR "the program looks for the stand-in at ${found}, installed at ${installed}")
+  endif()
+  file(READ "${installed}" elf HEX LIMIT 4)
+  if(NOT elf STREQUAL "7f454c46")
+    message(FATAL_ERROR "the stand-in is no ELF file: ${elf}")
+  endif()
+  execute_process(COMMAND test -x "${installed}" RESULT_VARIABLE executable)
+  if(executable EQUAL 0)
+    message(FATAL_ERROR "the stand-in is executable")
+  endif()
 endif()
 
 function(expect_lines file)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BulkMemory.h"
 #include "Errors.h"
 
 // Every size and offset below is computed in 64 bits from at most 32-bit
@@ -308,8 +309,8 @@ TDecodedImage BlackPicture(const TLayout& layout) {
   TDecodedImage image;
   image.Width = layout.Width;
   image.Height = layout.Height;
-  image.Pixels.assign(static_cast<size_t>(layout.Width) * static_cast<size_t>(layout.Height),
-                      clBlack);
+  image.Pixels =
+      BulkPixels(static_cast<size_t>(layout.Width) * static_cast<size_t>(layout.Height), clBlack);
   return image;
 }
 
@@ -335,6 +336,7 @@ TDecodedImage DecodeUncompressed(const TLayout& layout) {
   image.Height = layout.Height;
   const size_t w = static_cast<size_t>(layout.Width);
   image.Pixels.reserve(w * static_cast<size_t>(layout.Height));
+  AdviseBulkWrite(image.Pixels.data(), image.Pixels.capacity() * sizeof(TColor));
   auto eachRow = [&](auto&& decodeRow) {
     for (int64_t row = 0; row < layout.Height; ++row) {
       const int64_t y = layout.TopDown ? row : layout.Height - 1 - row;

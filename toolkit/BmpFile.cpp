@@ -15,6 +15,7 @@
 #endif
 
 #include "BmpCodec.h"
+#include "BulkMemory.h"
 #include "Errors.h"
 
 namespace {
@@ -80,6 +81,7 @@ class TFile {
     // Grown as the data arrive, so that a file shorter than its headers say
     // costs only what it holds.
     bytes.resize(filled + std::min<std::size_t>(n, std::max<std::uint64_t>(Size(), 1u << 16)));
+    AdviseBulkWrite(bytes.data() + filled, bytes.size() - filled);
     while (filled < end) {
       if (filled == bytes.size()) bytes.resize(std::min(end, bytes.size() * 2));
       const long got = ReadSome(Fd_, bytes.data() + filled, bytes.size() - filled);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Backend.h"
+#include "BulkMemory.h"
 #include "Errors.h"
 
 TApplication* Application = nullptr;
@@ -266,7 +267,7 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() { KeepBulkMemoryApart(); }
 
 void TApplication::StartWindowSystem() {
   if (WindowSystemStarted_) return;

@@ -164,6 +164,7 @@ class TApplication : public TObject {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // Readies the process for whole pictures (KeepBulkMemoryApart).
   void Initialize();
   // Starts the window system, once, before the first window is made; the
   // destructor stops it after the last form is gone.

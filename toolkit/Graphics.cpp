@@ -9,6 +9,7 @@
 #include "Backend.h"
 #include "BmpCodec.h"
 #include "BmpFile.h"
+#include "BulkMemory.h"
 #include "Errors.h"
 #include "Resources.h"
 
@@ -230,7 +231,12 @@ TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t 
 }
 
 void TSurface::Unshare() {
-  if (Pixels_.use_count() > 1) Pixels_ = std::make_shared<std::vector<TColor>>(*Pixels_);
+  if (Pixels_.use_count() <= 1) return;
+  auto own = std::make_shared<std::vector<TColor>>();
+  own->reserve(Pixels_->size());
+  AdviseBulkWrite(own->data(), Pixels_->size() * sizeof(TColor));
+  own->assign(Pixels_->begin(), Pixels_->end());
+  Pixels_ = std::move(own);
 }
 
 void TSurface::Record(const TRect& r) {
@@ -255,7 +261,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
   if (width == Width_ && height == Height_) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (count > Pixels_->max_size()) throw EOutOfMemory();
-  std::vector<TColor> pixels(count, clBlack);
+  std::vector<TColor> pixels = BulkPixels(count, clBlack);
   const std::int32_t keepW = std::min(width, Width_);
   const std::int32_t keepH = std::min(height, Height_);
   for (std::int32_t y = 0; y < keepH; ++y) {

@@ -48,7 +48,7 @@ void TWaylandSession::Start(const std::string& dir, const std::vector<std::strin
   // (xkbcommon keymaps, states and compose tables) it makes for each keymap
   // the compositor sends, and the GL driver it loads leaves blocks of its
   // own. The X11 sessions check our objects for leaks.
-  Launch({TITLESCREEN_EXE}, WithSanitizerOptions(Sway_.ProgramEnvironment(extra), false), dir);
+  Launch({Program_}, WithSanitizerOptions(Sway_.ProgramEnvironment(extra), false), dir);
 }
 
 // Found by its app id, the desktop entry's ID, which the desktop matches the

@@ -38,10 +38,14 @@ class TWaylandSession : public TSession {
 
   // For what only sway can do (swaymsg 'workspace 2').
   const TSwaySession& Sway() const { return Sway_; }
+  // The program that Start runs: the one built, unless a test put a copy
+  // of it elsewhere.
+  void SetProgram(const std::string& path) { Program_ = path; }
 
  private:
   TSwaySession Sway_;
   bool Tiling_;
+  std::string Program_ = TITLESCREEN_EXE;
 };
 
 }  // namespace e2e

@@ -8,19 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "Sanitized.h"
 #include "SessionFixture.h"
 #include "X11Session.h"
 
 namespace e2e {
 namespace {
-
-// The sanitizer build reserves terabytes of address space up front: no
-// address-space limit leaves it room to start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Its checks open descriptors of their own (a pipe to test whether memory
 // can be read): under a descriptor limit they fail and report faults that
@@ -197,6 +190,8 @@ void PrintTo(const TMemoryLimit& c, std::ostream* os) { *os << c.Name; }
 class MemoryLimit : public LimitedX11Test, public ::testing::WithParamInterface<TMemoryLimit> {
  protected:
   void SetUp() override {
+    // The sanitizer build reserves terabytes of address space up front: no
+    // address-space limit leaves it room to start.
     if (kSanitized) GTEST_SKIP() << "the sanitizer build needs more address space than any limit";
     SetUpOn({}, {"prlimit", "--as=" + std::to_string(GetParam().KiB * 1024), "--"});
   }

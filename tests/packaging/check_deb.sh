@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# check_deb.sh TREE VERSION: CPack makes the .deb from the Debian build, with
+# check_deb.sh TREE VERSION [STANDIN]: CPack makes the .deb from the Debian build, with
 # Debian's fields, the dependencies that dpkg-shlibdeps reads from the
 # binary, the copyright file, the changelog and the compressed manual page;
 # lintian then finds no error and no warning.
 . "$(dirname "$0")/lib.sh"
-tree=$1 version=$2
+tree=$1 version=$2 standin=${3:-}
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need lintian lintian
@@ -31,7 +31,7 @@ for f in ./usr/games/titlescreen ./usr/share/games/titlescreen/bkg1.bmp \
   ./usr/share/doc/titlescreen/copyright ./usr/share/doc/titlescreen/changelog.gz \
   ./usr/share/man/man6/titlescreen.6.gz \
   ./usr/share/applications/io.github.titlescreen.titlescreen.desktop \
-  ./usr/share/icons/hicolor/256x256/apps/titlescreen.png; do
+  ./usr/share/icons/hicolor/256x256/apps/titlescreen.png ${standin:+./usr/$standin}; do
   printf '%s\n' "$files" | grep -qxF "$f" || fail "the package lacks $f:
 $files"
 done

@@ -34,6 +34,11 @@
 #include <unistd.h>
 #define TITLESCREEN_POLL_WAIT 1
 #endif
+#if defined(TITLESCREEN_EGL_STANDIN)
+#include <sys/stat.h>
+
+#include <climits>
+#endif
 
 namespace backend {
 
@@ -184,6 +189,9 @@ struct TState {
   // open: SDL has nothing new to read.
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
+  // The compositor let a frame's callback go past its grace: the window is
+  // hidden or covered, and frames keep to the beat alone until one comes.
+  bool CallbacksStopped = false;
   int TestFrameRate = 0;
 #ifdef __EMSCRIPTEN__
   bool InPage = false;  // in a web browser's page, on SDL's Emscripten driver
@@ -211,6 +219,66 @@ void TuneGlDriver(std::int32_t clientWidth, std::int32_t clientHeight) {
   (void)clientHeight;
 #endif
 }
+
+#if defined(TITLESCREEN_EGL_STANDIN)
+// The stand-in for EGL (EglStandIn.c): beside the program (the build tree)
+// or in the install's private folder, found from the program's own folder;
+// empty when it is in neither.
+std::string EglStandInPath() {
+  char exe[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof exe - 1) return "";
+  std::string folder(exe, static_cast<std::size_t>(length));
+  folder.resize(folder.rfind('/') + 1);
+  for (const std::string& path :
+       {folder + TITLESCREEN_EGL_STANDIN,
+        folder + TITLESCREEN_EGL_STANDIN_FROM_BINDIR "/" TITLESCREEN_EGL_STANDIN}) {
+    char resolved[PATH_MAX];
+    struct stat file;
+    if (realpath(path.c_str(), resolved) && stat(resolved, &file) == 0 && S_ISREG(file.st_mode)) {
+      return resolved;
+    }
+  }
+  return "";
+}
+#endif
+
+// SDL 2.26's Wayland driver loads an EGL library for every window it makes
+// (SDL_VIDEO_EGL_DRIVER says which, else the system's, which brings Mesa and
+// its LLVM), and our presenter never draws with it. While alive, this names
+// our stand-in to SDL instead, under the Wayland driver, where it is found
+// and unless somebody chose an EGL library already: that choice stands, as
+// it does for every SDL program. The variable is set only while the window
+// is made, so that nothing started later sees it.
+class TEglStandIn {
+ public:
+  TEglStandIn() {
+#if defined(TITLESCREEN_EGL_STANDIN)
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0 || getenv(kVariable)) return;
+    const std::string path = EglStandInPath();
+    Named_ = !path.empty() && setenv(kVariable, path.c_str(), 1) == 0;
+    Set_ = Named_;
+#endif
+  }
+  ~TEglStandIn() { Restore(); }
+  TEglStandIn(const TEglStandIn&) = delete;
+  TEglStandIn& operator=(const TEglStandIn&) = delete;
+
+  // Whether SDL was given the stand-in.
+  bool Named() const { return Named_; }
+  // The variable as it was (unset).
+  void Restore() {
+#if defined(TITLESCREEN_EGL_STANDIN)
+    if (Set_) unsetenv(kVariable);
+#endif
+    Set_ = false;
+  }
+
+ private:
+  static constexpr const char* kVariable = "SDL_VIDEO_EGL_DRIVER";
+  bool Named_ = false;
+  bool Set_ = false;
+};
 
 // SDL's reason for the last failure, in the toolkit's words where it has
 // them. On Windows SDL appends the system's text for the last system error,
@@ -345,13 +413,15 @@ TWaylandPresenter* PacingPresenter() {
 }
 
 // Lets SDL read what the window system and the controllers have for it,
-// unless the last wait ended by its time with nothing to read and no
+// unless the last wait (our own, or under Wayland the presenter's while the
+// window is hidden) ended by its time with nothing to read and no
 // controller open: then there is nothing, and the reads would only fail.
 // Now and then it reads anyway: plugged-in controllers are found so.
 void PumpIfNeeded() {
   TState& s = *gState;
   const Uint64 now = SDL_GetTicks64();
-  if (!s.OwnWait || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
+  const bool ownReads = s.OwnWait || PacingPresenter() != nullptr;
+  if (!ownReads || !s.Quiet || now - s.LastPump >= kLookAnywayMs) {
     SDL_PumpEvents();
     s.LastPump = now;
   }
@@ -450,8 +520,12 @@ bool WaitForInput(int ms) {
   // connection as SDL's but wake none of SDL's waits: with a limit (the
   // frame loop's) the presenter waits on the connection; an event that
   // another thread pushes is then seen when the limit is up.
+  // While the compositor shows nothing of the window (no frame callbacks,
+  // so no keyboard either, and no key repeat for SDL to make), a wait that
+  // read nothing leaves SDL nothing to read.
   if (TWaylandPresenter* presenter = PacingPresenter(); presenter && ms >= 0) {
-    presenter->Wait(ms);
+    const bool read = presenter->Wait(ms);
+    s.Quiet = !read && s.CallbacksStopped && !(s.Gamepads && s.Gamepads->OpenCount() > 0);
     return true;
   }
   // SDL's own wait: on Windows and under Wayland it wakes for the window
@@ -619,6 +693,11 @@ void Start() {
   // name somebody chose is left alone.
   setenv("SDL_VIDEO_X11_WMCLASS", TITLESCREEN_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", TITLESCREEN_APP_ID, 0);
+  // Xlib gives every window SDL makes an input method, and its own one
+  // first reads the locale's whole table of compose sequences: thousands of
+  // them, a third of a 320 x 200 start-up. The program reads keys, never
+  // text, so it has no use for them; a table somebody named is left alone.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
 #endif
   const int unsupportedDepth = ChooseFramebufferVisual();
 #ifdef __EMSCRIPTEN__
@@ -696,7 +775,24 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   if (style.Resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
   auto window = std::make_unique<TWindow>();
-  window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
+  const auto make = [&] {
+    return SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags);
+  };
+  // With the stand-in for EGL the window is kept only with our presenter,
+  // which needs no GL. Otherwise it goes, and with it SDL's load of the
+  // stand-in; made again without it, it gets the real EGL that SDL's
+  // renderer draws with, and all goes on as without the stand-in.
+  TEglStandIn standIn;
+  SDL_Window* handle = make();
+  standIn.Restore();
+  if (standIn.Named()) {
+    if (handle && !gTestRenderer) window->Presenter = TWaylandPresenter::Create(handle);
+    if (!window->Presenter) {
+      if (handle) SDL_DestroyWindow(handle);
+      handle = make();
+    }
+  }
+  window->Handle.reset(handle);
   if (!window->Handle) throw Exception(FailureText());
   ++gLiveObjects;
   window->Resizable = style.Resizable;
@@ -707,12 +803,15 @@ TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y
   // (with the refresh wait) where it has none, as under Wayland. A
   // framebuffer that memory ran out for is that failure, never a reason
   // for a renderer, which needs more.
-  // Under Wayland our own shared memory, where it can be had. SDL 2.26's
-  // Wayland driver loads the GL driver (EGL, and with it Mesa and LLVM) for
+  // Under Wayland our own shared memory, where it can be had (made above
+  // already with the stand-in). SDL 2.26's Wayland driver loads the GL
+  // driver (the stand-in, or the real EGL and with it Mesa and LLVM) for
   // every window, and our presenter needs none of it. SDL counts the loads:
   // this drops the window's, and with the last the driver goes. Destroying
   // the window later finds the count at 0 and does no more.
-  if (!gTestRenderer) window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  if (!gTestRenderer && !window->Presenter) {
+    window->Presenter = TWaylandPresenter::Create(window->Handle.get());
+  }
   if (window->Presenter && (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_OPENGL)) {
     SDL_GL_UnloadLibrary();
   }
@@ -876,16 +975,20 @@ bool WaitForFrameTime() {
   // With our Wayland presenter the compositor's frame callback starts the
   // next frame. While a callback is awaited and none comes within half a
   // frame after the beat (the window is hidden or covered), the beat does,
-  // and the presenter sends nothing then.
+  // and the presenter sends nothing then; from then on the beat alone, with
+  // no grace to wait out, until a callback comes again (one wake-up a frame
+  // while hidden rather than two).
   TWaylandPresenter* paced = PacingPresenter();
   std::uint64_t graceEnd = 0;
   for (;;) {
     if (paced && paced->TakeFrameDue()) {
+      s.CallbacksStopped = false;
+      s.Quiet = false;
       s.Pacer.FrameRanNow();
       return true;
     }
     std::uint64_t ns = s.Pacer.NanosecondsToNextFrame(rate);
-    if (ns == 0 && paced && paced->Waiting()) {
+    if (ns == 0 && paced && paced->Waiting() && !s.CallbacksStopped) {
       const std::uint64_t now = SystemClock();
       if (graceEnd == 0) graceEnd = now + 500000000ull / static_cast<std::uint64_t>(rate);
       ns = graceEnd > now ? graceEnd - now : 0;
@@ -895,6 +998,7 @@ bool WaitForFrameTime() {
     const std::uint64_t ms = (ns + 999999) / 1000000;
     WaitForInput(static_cast<int>(std::min<std::uint64_t>(ms, 1000)));
   }
+  if (graceEnd != 0) s.CallbacksStopped = true;
   s.Pacer.FrameRuns(rate);
   return true;
 }

@@ -193,26 +193,28 @@ void TWaylandPresenter::Dispatch() {
   wl_display_dispatch_queue_pending(Display_, Queue_);
 }
 
-void TWaylandPresenter::Wait(int ms) {
+bool TWaylandPresenter::Wait(int ms) {
   // Events already read for our queue are handled first; with a frame
   // callback among them there is no waiting.
   while (wl_display_prepare_read_queue(Display_, Queue_) != 0) {
     // A broken connection: SDL, reading it next, ends the program.
-    if (wl_display_dispatch_queue_pending(Display_, Queue_) < 0) return;
+    if (wl_display_dispatch_queue_pending(Display_, Queue_) < 0) return true;
   }
   if (FrameDue_) {
     wl_display_cancel_read(Display_);
-    return;
+    return true;
   }
   wl_display_flush(Display_);
   // What is read here for SDL waits in its own queue for its next pump.
   pollfd connection{wl_display_get_fd(Display_), POLLIN, 0};
-  if (poll(&connection, 1, ms) > 0) {
+  const bool readable = poll(&connection, 1, ms) > 0;
+  if (readable) {
     wl_display_read_events(Display_);
   } else {
     wl_display_cancel_read(Display_);
   }
   wl_display_dispatch_queue_pending(Display_, Queue_);
+  return readable;
 }
 
 bool TWaylandPresenter::Waiting() {

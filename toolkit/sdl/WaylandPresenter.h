@@ -54,7 +54,8 @@ class TWaylandPresenter {
   bool TakeFrameDue();
   // Sends what is buffered and sleeps until the compositor's connection has
   // input (for SDL or for us) or ms milliseconds have passed (ms >= 0).
-  void Wait(int ms);
+  // False when the time passed with nothing read.
+  bool Wait(int ms);
 
   // For tests: the pixel of the frame last sent; clInvalid outside it.
   TColor ShownPixel(std::int32_t x, std::int32_t y) const;
@@ -116,7 +117,7 @@ class TWaylandPresenter {
   bool Present(const TColor*, std::int32_t, std::int32_t, const TRect&) { return false; }
   bool Waiting() { return false; }
   bool TakeFrameDue() { return false; }
-  void Wait(int) {}
+  bool Wait(int) { return true; }
   TColor ShownPixel(std::int32_t, std::int32_t) const { return clInvalid; }
   long Commits() const { return 0; }
 };

@@ -1,0 +1,128 @@
+// The backend itself under a headless sway, with the stand-in for EGL
+// beside this test program as it is beside the program built: a window
+// that must have SDL's renderer (the tests' switch for it stands for a
+// compositor whose shared memory the presenter cannot use) is made again
+// with the real EGL and draws, and the stand-in's name is in the
+// environment only while a window is made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BackendTesting.h"
+#include "Process.h"
+#include "Required.h"
+#include "SwaySession.h"
+
+namespace {
+
+// Above sway's least floating size (75 x 50), which it would make a
+// window that SDL's renderer draws.
+constexpr std::int32_t kWidth = 96;
+constexpr std::int32_t kHeight = 64;
+
+class BackendUnderSway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = e2e::MissingWaylandTools(); !missing.empty()) {
+      if (Required("WAYLAND")) FAIL() << "this test needs " << missing;
+      GTEST_SKIP() << "this test needs " << missing
+                   << " (TITLESCREEN_REQUIRE_WAYLAND=1 makes this a failure)";
+    }
+    std::string pattern = "/tmp/titlescreen-backend-sway-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Dir_ = pattern;
+    Sway_ = std::make_unique<e2e::TSwaySession>(Dir_, false);
+    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
+    for (const std::string& entry : Sway_->ProgramEnvironment()) {
+      const std::size_t equals = entry.find('=');
+      const std::string name = entry.substr(0, equals);
+      if (name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR") {
+        setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
+      }
+    }
+  }
+  void TearDown() override {
+    if (Window_) backend::DestroyWindow(Window_);
+    backend::Stop();
+    Sway_.reset();
+    if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+  }
+
+  // A shown window presenting frames of one colour until the compositor
+  // shows that colour in the middle of it; an empty string then, otherwise
+  // what it showed.
+  std::string ShowColour(TColor colour) {
+    backend::Start();
+    Window_ = backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
+    if (!Window_) return "no window";
+    if (std::getenv("SDL_VIDEO_EGL_DRIVER")) return "the stand-in is still named after the window";
+    backend::TBorders borders;
+    backend::ShowWindow(Window_, borders);
+    const std::vector<TColor> frame(kWidth * kHeight, colour);
+    const std::uint32_t expected = e2e::Rgb(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
+    std::string seen = "no window of ours in sway's tree";
+    const bool shown = e2e::WaitFor(e2e::kPatience, [&] {
+      backend::TEvent event;
+      while (backend::PollEvent(event)) {
+      }
+      backend::WaitForFrameTime();
+      backend::Present(Window_, frame.data(), kWidth, kHeight, TRect{0, 0, kWidth, kHeight});
+      for (const e2e::TSwayWindow& w : Sway_->Windows()) {
+        if (w.Pid != getpid() || !w.Visible || w.Width != kWidth) continue;
+        const std::uint32_t middle = Sway_->Screenshot(w).At(kWidth / 2, kHeight / 2);
+        seen = "the middle pixel is " + std::to_string(middle);
+        return middle == expected;
+      }
+      return false;
+    });
+    return shown ? "" : seen;
+  }
+  static std::string Maps() { return e2e::ReadWholeFile("/proc/self/maps"); }
+
+  std::string Dir_;
+  std::unique_ptr<e2e::TSwaySession> Sway_;
+  backend::TWindow* Window_ = nullptr;
+};
+
+TEST_F(BackendUnderSway, OurPresenterShowsTheFrameWithNoGlDriverAtAll) {
+  ASSERT_EQ(ShowColour(RGB(10, 200, 30)), "");
+  const std::string maps = Maps();
+  for (const char* library : {"libEGL", "libGL", "libLLVM", "_dri.so", "titlescreen-egl"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
+TEST_F(BackendUnderSway, TheRendererIsMadeAgainWithTheRealEglAndShowsTheFrame) {
+  backend::UseRendererForTests(true);
+  ASSERT_EQ(ShowColour(RGB(200, 40, 90)), "");
+  EXPECT_NE(Maps().find("libEGL_mesa"), std::string::npos) << "the renderer is not on Mesa";
+}
+
+TEST_F(BackendUnderSway, AnEglLibrarySomebodyChoseStaysChosen) {
+  setenv("SDL_VIDEO_EGL_DRIVER", "libEGL.so.1", 1);
+  backend::Start();
+  Window_ = backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
+  ASSERT_TRUE(Window_);
+  ASSERT_NE(std::getenv("SDL_VIDEO_EGL_DRIVER"), nullptr);
+  EXPECT_STREQ(std::getenv("SDL_VIDEO_EGL_DRIVER"), "libEGL.so.1");
+  EXPECT_NE(Maps().find("libLLVM"), std::string::npos) << "not the EGL chosen";
+}
+
+// GL on the stand-in itself (named here as somebody would name an EGL
+// library) fails cleanly: no context, so no renderer, and the window's
+// making says so.
+TEST_F(BackendUnderSway, TheRendererOnTheStandInFailsCleanly) {
+  const std::filesystem::path standIn =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "titlescreen-egl.so";
+  ASSERT_TRUE(std::filesystem::exists(standIn));
+  setenv("SDL_VIDEO_EGL_DRIVER", standIn.c_str(), 1);
+  backend::UseRendererForTests(true);
+  backend::Start();
+  EXPECT_ANY_THROW(backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{}));
+}
+
+}  // namespace
