@@ -189,7 +189,8 @@ async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'titlescreen-chromium-'));
   // TITLESCREEN_BROWSER_GPU_FLAGS (for benchmarks) takes the place of
   // --disable-gpu, e.g. with a software GPU: --use-angle=swiftshader.
-  const gpuFlags = (process.env.TITLESCREEN_BROWSER_GPU_FLAGS ?? '--disable-gpu').split(/\s+/).filter(Boolean);
+  const gpuFlags = (process.env.TITLESCREEN_BROWSER_GPU_FLAGS ?? '--disable-gpu')
+    .split(/\s+/).filter(Boolean);
   const flags = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-default-browser-check', '--mute-audio', '--remote-debugging-pipe',
