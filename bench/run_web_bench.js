@@ -10,6 +10,7 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 
 const args = process.argv.slice(2);
 const pageFolder = path.resolve(args[0] || 'build-web/app');
@@ -86,7 +87,11 @@ async function main() {
     for (let i = 0; i < variants.length; ++i) results[i].push(await measure(variants[i].folder, variants[i].page));
   }
   fs.rmSync(referenceFolder, { recursive: true, force: true });
-  const wasm = fs.statSync(path.join(pageFolder, 'titlescreen.wasm')).size;
+  // The files as a server sends them: as they are, and gzipped (level 9).
+  const sizes = ['titlescreen.wasm', 'titlescreen.js'].map((name) => {
+    const bytes = fs.readFileSync(path.join(pageFolder, name));
+    return `${name} ${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped)`;
+  });
   console.log(`${seconds} s a run, median of ${repetitions}; 320 x 200; headless Chromium without GPU`);
   console.log(`${'page'.padEnd(30)} ${'frames/s'.padStart(9)} ${'CPU % core'.padStart(11)} ${'first frame (ms)'.padStart(17)}`);
   const cpus = [];
@@ -98,7 +103,7 @@ async function main() {
     console.log(`${v.name.padEnd(30)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
   });
   console.log(`browser CPU, program / plain JS: ${(cpus[0] / cpus[1]).toFixed(2)}`);
-  console.log(`titlescreen.wasm: ${(wasm / 1024).toFixed(0)} KiB`);
+  for (const line of sizes) console.log(line);
 }
 
 main().catch((e) => {

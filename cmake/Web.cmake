@@ -6,9 +6,10 @@
 # --- Exceptions and memory --------------------------------------------------
 # The toolkit reports failures by exceptions, which Emscripten leaves out
 # unless asked for on every compile and link; pictures of any size need the
-# memory to grow.
+# memory to grow. Emscripten's small allocator (emmalloc) is enough for a
+# program that allocates its pictures and frames at start and little after.
 add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sMALLOC=emmalloc)
 
 # --- Install layout ---------------------------------------------------------
 # One folder that a web host serves as it is: the page with its pictures

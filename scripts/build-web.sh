@@ -34,11 +34,15 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 # SDL2: fetched, configured and installed once; the stamp names what was built.
 # Video, events and game controllers (the browser's gamepads); no sound,
 # OpenGL, threads, or renderer (the page always gives the window a surface
-# to draw into; a third of the program's size less).
+# to draw into; a third of the program's size less). SDL_LEAN_AND_MEAN
+# leaves out SDL's fast blitters, run-length encoding and YUV formats
+# (250 KB of code, nearly half the program): the backend draws and presents
+# itself, and the few conversions SDL still makes (the window's icon) go
+# through its one generic blitter.
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
   -DSDL_AUDIO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF
   -DSDL_POWER=OFF -DSDL_THREADS=OFF -DSDL_RENDER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
-  -DSDL_FILESYSTEM=OFF)
+  -DSDL_FILESYSTEM=OFF -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1)
 sdl=$out/sdl2
 stamp="emscripten $(emcc --version | head -n 1) ${sdl_options[*]}"
 sdl_once "$sdl" "$stamp" "the browser" emcmake cmake "${generator[@]}" "${sdl_options[@]}"

@@ -67,7 +67,10 @@ sdl_once() {
   echo "Building SDL2 for $what (static, video only; once, some minutes)"
   "$@" -S "$src" -B "$sdl/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" \
     >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; return 1; }
-  cmake --build "$sdl/build" -j"$(nproc)" >"$sdl/build.log" ||
+  local jobs
+  jobs=$(nproc)
+  [ "$jobs" -gt 6 ] && jobs=6
+  cmake --build "$sdl/build" -j"$jobs" >"$sdl/build.log" ||
     { tail -50 "$sdl/build.log" >&2; return 1; }
   cmake --install "$sdl/build" >/dev/null
   printf '%s' "$stamp" >"$sdl/prefix/stamp"

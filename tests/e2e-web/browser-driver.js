@@ -187,7 +187,11 @@ async function main() {
   const server = await serve();
   const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'titlescreen-chromium-'));
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  // TITLESCREEN_BROWSER_GPU_FLAGS (for benchmarks) takes the place of
+  // --disable-gpu, e.g. with a software GPU: --use-angle=swiftshader.
+  const gpuFlags = (process.env.TITLESCREEN_BROWSER_GPU_FLAGS ?? '--disable-gpu')
+    .split(/\s+/).filter(Boolean);
+  const flags = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-default-browser-check', '--mute-audio', '--remote-debugging-pipe',
     `--user-data-dir=${profile}`, '--window-size=800,600'];
