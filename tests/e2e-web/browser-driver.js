@@ -29,6 +29,10 @@
 //   cpu                  "ok SECONDS": the processor time the browser and
 //                        all its processes have used so far (Linux /proc)
 //   evaluate EXPRESSION  "ok " + the value as JSON
+//   profile SECONDS PATH the page's JavaScript and WebAssembly sampled for
+//                        SECONDS into PATH (a .cpuprofile, as DevTools
+//                        opens it); "ok " + JSON: the functions with the
+//                        most self time (ms), the most first
 //   quit
 // and with --session:
 //   window               "ok " + JSON: null before the program's first
@@ -397,6 +401,26 @@ async function main() {
     },
     async evaluate(...words) {
       return 'ok ' + JSON.stringify(await evaluate(words.join(' ')));
+    },
+    async profile(secondsText, file) {
+      await page('Profiler.enable');
+      await page('Profiler.setSamplingInterval', { interval: 100 });
+      await page('Profiler.start');
+      await new Promise((r) => setTimeout(r, Number(secondsText) * 1000));
+      const { profile } = await page('Profiler.stop');
+      await page('Profiler.disable');
+      if (file) fs.writeFileSync(file, JSON.stringify(profile));
+      // Self time: each sample's node, weighed by the time until the next.
+      const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+      const self = new Map();
+      for (let i = 0; i < profile.samples.length; ++i) {
+        const n = byId.get(profile.samples[i]);
+        const name = n.callFrame.functionName || `(anonymous ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber})`;
+        self.set(name, (self.get(name) || 0) + (profile.timeDeltas[i + 1] || 0) / 1000);
+      }
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)
+        .map(([name, ms]) => [name, Math.round(ms * 10) / 10]);
+      return 'ok ' + JSON.stringify(top);
     },
     async quit() {
       quitting = true;

@@ -1,9 +1,13 @@
 // Presenting into the page's canvas. SDL's Emscripten window surface puts
 // the whole frame into the canvas each time, whatever rectangles it is
 // given; this puts only the rectangle that changed. The page's copy of the
-// frame (an ImageData as large as the canvas) is kept between presents, so
-// that only the changed rows are copied out of the program's memory.
+// frame lives in the program's memory: the changed rows are copied into it
+// here, made opaque on the way, and the page's ImageData is a view of it,
+// made once, so that a present allocates nothing and copies nothing in
+// JavaScript before the canvas takes the rectangle.
 #include <emscripten.h>
+
+#include <vector>
 
 #include "Web.h"
 
@@ -11,9 +15,10 @@ namespace {
 
 // Module.titlescreenPresent also counts the presents and the pixels they
 // put, and keeps the time of the first one (milliseconds since the page's
-// start), for tests and benchmarks.
+// start), for tests and benchmarks. The view is made again when the frame
+// moves or the program's memory grows (which replaces its buffer).
 // clang-format off
-EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left, int top,
+EM_JS(void, ts_web_present, (const void* frame, int width, int height, int left, int top,
                              int right, int bottom), {
   const canvas = Module['canvas'];
   let s = Module.titlescreenPresent;
@@ -23,20 +28,18 @@ EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left
       context: canvas.getContext('2d', {alpha: false}),
       width: width,
       height: height,
-      image: new ImageData(width, height),
+      image: null,
+      frame: 0,
       count: s ? s.count : 0,
       pixels: s ? s.pixels : 0,
       firstTime: s ? s.firstTime : performance.now()
     };
     Module.titlescreenPresent = s;
   }
-  const data = s.image.data;
-  const rowBytes = (right - left) * 4;
-  for (let y = top; y < bottom; ++y) {
-    const at = (y * width + left) * 4;
-    data.set(HEAPU8.subarray(pixels + at, pixels + at + rowBytes), at);
-    // The program's pixels leave the top byte 0: opaque on the page.
-    for (let i = at + 3, end = at + rowBytes; i < end; i += 4) data[i] = 255;
+  if (!s.image || s.frame !== frame || s.image.data.buffer !== HEAPU8.buffer) {
+    s.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, frame, width * height * 4), width,
+                            height);
+    s.frame = frame;
   }
   s.context.putImageData(s.image, 0, 0, left, top, right - left, bottom - top);
   ++s.count;
@@ -44,12 +47,26 @@ EM_JS(void, ts_web_present, (const void* pixels, int width, int height, int left
 });
 // clang-format on
 
+// The page's copy of the frame, as the canvas takes it.
+std::vector<TColor>& PageFrame() {
+  static std::vector<TColor> frame;
+  return frame;
+}
+
 }  // namespace
 
 namespace backend::web {
 
 void PresentRect(const TColor* pixels, std::int32_t width, std::int32_t height, const TRect& r) {
-  ts_web_present(pixels, width, height, r.Left, r.Top, r.Right, r.Bottom);
+  std::vector<TColor>& frame = PageFrame();
+  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (frame.size() != size) frame.assign(size, 0);
+  // The program's pixels leave the top byte 0: opaque on the page.
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (std::int32_t x = r.Left; x < r.Right; ++x) frame[row + x] = pixels[row + x] | 0xFF000000u;
+  }
+  ts_web_present(frame.data(), width, height, r.Left, r.Top, r.Right, r.Bottom);
 }
 
 }  // namespace backend::web

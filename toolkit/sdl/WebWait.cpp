@@ -12,16 +12,37 @@
 namespace {
 
 // clang-format off
-// Module.titlescreenWake: who to wake on input, and the animation frame
-// being waited for.
+// Module.titlescreenWake: the suspended wait's way back into the program
+// (null while none is), its time limit, and the animation frame asked for.
+// The callbacks are made once: a frame's wait allocates nothing.
 EM_JS(int, ts_web_start, (), {
   if (typeof window === 'undefined') return 0;
   if (Module.titlescreenWake) return 1;
-  const wake = {waiters: [], frame: null};
-  wake.fire = function() {
-    const waiters = wake.waiters;
-    wake.waiters = [];
-    for (const w of waiters) w();
+  const wake = {wakeUp: null, forFrame: false, timer: 0, frameAsked: false, frameCame: false};
+  wake.end = function(came) {
+    const wakeUp = wake.wakeUp;
+    if (!wakeUp) return;
+    wake.wakeUp = null;
+    wake.forFrame = false;
+    if (wake.timer) {
+      clearTimeout(wake.timer);
+      wake.timer = 0;
+    }
+    wakeUp(came);
+  };
+  wake.fire = function() { wake.end(0); };
+  wake.onTimeout = function() {
+    wake.timer = 0;
+    wake.end(0);
+  };
+  // A frame that comes while no wait is for it is kept for the next.
+  wake.onFrame = function() {
+    wake.frameAsked = false;
+    if (wake.forFrame) {
+      wake.end(1);
+    } else {
+      wake.frameCame = true;
+    }
   };
   Module.titlescreenWake = wake;
   const later = function() { setTimeout(wake.fire, 0); };
@@ -33,26 +54,31 @@ EM_JS(int, ts_web_start, (), {
   return 1;
 });
 
-EM_ASYNC_JS(int, ts_web_wait_frame, (), {
-  const wake = Module.titlescreenWake;
-  if (!wake.frame) {
-    wake.frame =
-        new Promise(function(resolve) { requestAnimationFrame(function() { resolve(1); }); });
-  }
-  const input = new Promise(function(resolve) { wake.waiters.push(function() { resolve(0); }); });
-  const came = await Promise.race([wake.frame, input]);
-  wake.waiters = [];
-  if (came) wake.frame = null;
-  return came;
+// While the program is resumed the import runs again, and Asyncify gives it
+// the value passed to wakeUp: nothing before handleSleep may act.
+EM_JS(int, ts_web_wait_frame, (), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    const wake = Module.titlescreenWake;
+    if (wake.frameCame) {
+      wake.frameCame = false;
+      wakeUp(1);
+      return;
+    }
+    if (!wake.frameAsked) {
+      wake.frameAsked = true;
+      requestAnimationFrame(wake.onFrame);
+    }
+    wake.forFrame = true;
+    wake.wakeUp = wakeUp;
+  });
 });
 
-EM_ASYNC_JS(void, ts_web_wait_input, (int ms), {
-  const wake = Module.titlescreenWake;
-  await new Promise(function(resolve) {
-    wake.waiters.push(resolve);
-    if (ms >= 0) setTimeout(resolve, ms);
+EM_JS(void, ts_web_wait_input, (int ms), {
+  Asyncify.handleSleep(function(wakeUp) {
+    const wake = Module.titlescreenWake;
+    wake.wakeUp = wakeUp;
+    if (ms >= 0) wake.timer = setTimeout(wake.onTimeout, ms);
   });
-  wake.waiters = [];
 });
 // clang-format on
 
