@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // The web build's page in headless Chromium beside a plain JavaScript page
-// that puts a whole 320 x 200 frame into its canvas at each animation frame:
+// that puts a whole 320 x 200 frame into its canvas at each animation frame
+// (and the same page listening for game controllers, as the program does):
 // frames a second, the processor time of the whole browser (all its
 // processes, as a share of one core) and the time of the first frame after
 // the page's start, each the median of the repetitions.
@@ -80,6 +81,7 @@ async function main() {
   const variants = [
     { name: 'program (changed rectangle)', folder: pageFolder, page: 'titlescreen.html' },
     { name: 'plain JS, whole frame', folder: referenceFolder, page: 'reference.html' },
+    { name: '  + listening for gamepads', folder: referenceFolder, page: 'reference.html?gamepads' },
   ];
   const results = variants.map(() => []);
   // Interleaved, so that a slower moment of the machine hits both.
@@ -102,7 +104,8 @@ async function main() {
     cpus.push(cpu);
     console.log(`${v.name.padEnd(30)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
   });
-  console.log(`browser CPU, program / plain JS: ${(cpus[0] / cpus[1]).toFixed(2)}`);
+  console.log(`browser CPU, program / plain JS: ${(cpus[0] / cpus[1]).toFixed(2)}` +
+    ` (/ plain JS listening for gamepads: ${(cpus[0] / cpus[2]).toFixed(2)})`);
   for (const line of sizes) console.log(line);
 }
 
