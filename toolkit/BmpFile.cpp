@@ -7,11 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define TITLESCREEN_MAPS_FILES 1
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <atomic>
 #endif
 
 #include "BmpCodec.h"
@@ -75,7 +84,8 @@ class TFile {
   std::uint64_t Size() const { return Size_ > 0 ? static_cast<std::uint64_t>(Size_) : 0; }
 
   // Appends up to n bytes to bytes, fewer only at the end of the file.
-  void ReadInto(TFileBytes& bytes, std::size_t n) {
+  template <class TBytes>
+  void ReadInto(TBytes& bytes, std::size_t n) {
     std::size_t filled = bytes.size();
     const std::size_t end = filled + n;
     // Grown as the data arrive, so that a file shorter than its headers say
@@ -95,19 +105,147 @@ class TFile {
     bytes.resize(filled);
   }
 
+#if defined(TITLESCREEN_MAPS_FILES)
+  // The first n bytes of the file, mapped; nullptr where they cannot be.
+  const std::uint8_t* Map(std::size_t n) const {
+    void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd_, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
+  }
+#endif
+
  private:
   std::string Name_;
   int Fd_;
   TFileSize Size_ = 0;
 };
 
+#if defined(TITLESCREEN_MAPS_FILES)
+// Smaller files are read: copying them costs less than mapping them.
+constexpr std::size_t kMapFrom = std::size_t{1} << 16;
+
+// The mappings alive now, for the bus-error handler: a file that shrinks
+// while it is mapped faults (SIGBUS) where its pages have gone. Pictures
+// load on one thread, so the slots and the handler's installation need no
+// lock; the handler reads the slots, so they are atomic.
+struct TLiveMapping {
+  std::atomic<std::uintptr_t> Begin{0};
+  std::atomic<std::uintptr_t> End{0};  // 0: the slot is free
+};
+TLiveMapping gLiveMappings[8];
+int gLiveCount = 0;
+std::uintptr_t gPageSize = 0;
+struct sigaction gPreviousBusAction;
+
+// Past the end of a file cut short, the rest of its mapping becomes zeros
+// and the read that faulted goes on; a fault anywhere else meets whatever
+// would have met it without this handler.
+void OnBusError(int signal, siginfo_t* info, void*) {
+  if (info->si_code > 0) {  // raised by an access, not sent
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (TLiveMapping& live : gLiveMappings) {
+      const std::uintptr_t begin = live.Begin.load(), end = live.End.load();
+      if (end == 0 || at < begin || at >= end) continue;
+      const std::uintptr_t page = at & ~(gPageSize - 1);
+      if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        return;
+      }
+    }
+  }
+  sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+  // An access faults again on return, under the previous action.
+  if (info->si_code <= 0) raise(signal);
+}
+
+// Registers [p, p + n) with the handler, installing it for the first live
+// mapping; the slot, or -1 when there is none (the bytes are read instead).
+int Watch(const std::uint8_t* p, std::size_t n) {
+  if (gPageSize == 0) gPageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (int slot = 0; slot < static_cast<int>(std::size(gLiveMappings)); ++slot) {
+    TLiveMapping& live = gLiveMappings[slot];
+    if (live.End.load() != 0) continue;
+    if (gLiveCount == 0) {
+      struct sigaction action {};
+      action.sa_sigaction = OnBusError;
+      action.sa_flags = SA_SIGINFO;
+      sigemptyset(&action.sa_mask);
+      if (sigaction(SIGBUS, &action, &gPreviousBusAction) != 0) return -1;
+    }
+    ++gLiveCount;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    live.Begin.store(begin);
+    live.End.store((begin + n + gPageSize - 1) & ~(gPageSize - 1));
+    return slot;
+  }
+  return -1;
+}
+
+void Unwatch(int slot) {
+  gLiveMappings[slot].End.store(0);
+  if (--gLiveCount == 0) sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+}
+#endif
+
 }  // namespace
+
+TFileBytes::~TFileBytes() { Release(); }
+
+TFileBytes::TFileBytes(TFileBytes&& other) noexcept
+    : Mapped_(other.Mapped_),
+      MappedSize_(other.MappedSize_),
+      Slot_(other.Slot_),
+      Read_(std::move(other.Read_)) {
+  other.Mapped_ = nullptr;
+  other.Slot_ = -1;
+}
+
+TFileBytes& TFileBytes::operator=(TFileBytes&& other) noexcept {
+  if (this != &other) {
+    Release();
+    Mapped_ = other.Mapped_;
+    MappedSize_ = other.MappedSize_;
+    Slot_ = other.Slot_;
+    Read_ = std::move(other.Read_);
+    other.Mapped_ = nullptr;
+    other.Slot_ = -1;
+  }
+  return *this;
+}
+
+void TFileBytes::Release() {
+#if defined(TITLESCREEN_MAPS_FILES)
+  if (Mapped_) {
+    munmap(const_cast<std::uint8_t*>(Mapped_), MappedSize_);
+    Unwatch(Slot_);
+  }
+#endif
+  Mapped_ = nullptr;
+  Slot_ = -1;
+}
 
 TFileBytes ReadBmpFile(const std::string& fileName) {
   TFile file(fileName);
   TFileBytes bytes;
-  file.ReadInto(bytes, kBmpHeadBytes);
-  const std::uint64_t extent = std::min(BmpFileExtent(bytes.data(), bytes.size()), kMaxFileBytes);
-  if (extent > bytes.size()) file.ReadInto(bytes, static_cast<std::size_t>(extent - bytes.size()));
+  auto& read = bytes.Read_;
+  file.ReadInto(read, kBmpHeadBytes);
+  const std::uint64_t extent = std::min(BmpFileExtent(read.data(), read.size()), kMaxFileBytes);
+  if (extent <= read.size()) return bytes;
+#if defined(TITLESCREEN_MAPS_FILES)
+  // What the headers need, or the whole file when it is shorter.
+  const auto mapped = static_cast<std::size_t>(std::min(extent, file.Size()));
+  if (mapped >= kMapFrom) {
+    if (const std::uint8_t* p = file.Map(mapped)) {
+      bytes.Slot_ = Watch(p, mapped);
+      if (bytes.Slot_ >= 0) {
+        bytes.Mapped_ = p;
+        bytes.MappedSize_ = mapped;
+        read = {};
+        return bytes;
+      }
+      munmap(const_cast<std::uint8_t*>(p), mapped);
+    }
+  }
+#endif
+  file.ReadInto(read, static_cast<std::size_t>(extent - read.size()));
   return bytes;
 }

@@ -2,6 +2,7 @@
 // headers say a picture needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,35 @@ struct TUninitialised : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
   }
 };
-using TFileBytes = std::vector<std::uint8_t, TUninitialised<std::uint8_t>>;
+
+// The bytes of a file as ReadBmpFile gives them: mapped from the file where
+// the system can map it (no copy, and nothing to clear first), read into
+// memory otherwise. A file cut short while it is mapped reads as zeros past
+// its new end rather than ending the process.
+class TFileBytes {
+ public:
+  TFileBytes() = default;
+  ~TFileBytes();
+  TFileBytes(TFileBytes&& other) noexcept;
+  TFileBytes& operator=(TFileBytes&& other) noexcept;
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
+
+  const std::uint8_t* data() const { return Mapped_ ? Mapped_ : Read_.data(); }
+  std::size_t size() const { return Mapped_ ? MappedSize_ : Read_.size(); }
+  const std::uint8_t* begin() const { return data(); }
+  const std::uint8_t* end() const { return data() + size(); }
+  // Whether the bytes are the file's own pages rather than a copy.
+  bool Mapped() const { return Mapped_ != nullptr; }
+
+ private:
+  friend TFileBytes ReadBmpFile(const std::string& fileName);
+  void Release();
+
+  const std::uint8_t* Mapped_ = nullptr;
+  std::size_t MappedSize_ = 0;
+  int Slot_ = -1;  // its place among the live mappings
+  std::vector<std::uint8_t, TUninitialised<std::uint8_t>> Read_;
+};
 
 TFileBytes ReadBmpFile(const std::string& fileName);

@@ -3,14 +3,17 @@
 // than its headers say the picture needs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "BmpCodec.h"
+#include "BmpFile.h"
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "Graphics.h"
@@ -232,5 +237,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFile, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<THostileCase>& info) {
                            return std::string(info.param.Name);
                          });
+
+// A picture large enough to be mapped rather than read: 200 x 200, each row
+// a colour of its own.
+TColor RowColour(std::int32_t y) { return RGB(y, 255 - y, 7); }
+
+Bytes MappedSizePicture() {
+  std::vector<TColor> pixels;
+  for (std::int32_t y = 0; y < 200; ++y) pixels.insert(pixels.end(), 200, RowColour(y));
+  return bmpwriter::Encode24(200, 200, pixels);
+}
+
+using TBusHandler = void (*)(int);
+TBusHandler BusHandlerNow() {
+  struct sigaction now {};
+  sigaction(SIGBUS, nullptr, &now);
+  return now.sa_handler;
+}
+
+// A file its owner cuts short while the program has it mapped reads as
+// zeros past its new end: the picture loads with black rows there instead
+// of the process dying of a bus error.
+TEST(MappedFile, CutShortWhileMappedReadsAsZerosPastItsNewEnd) {
+  const fs::path path = HostileDir() / "cut_short.bmp";
+  const Bytes whole = MappedSizePicture();
+  ASSERT_TRUE(WriteAll(path, whole));
+  const TBusHandler before = BusHandlerNow();
+  {
+    const TFileBytes bytes = ReadBmpFile(path.string());
+    ASSERT_TRUE(bytes.Mapped()) << "a file of " << whole.size() << " bytes was read, not mapped";
+    ASSERT_EQ(bytes.size(), whole.size());
+    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), whole.begin()));
+
+    // Headers and the first page of rows stay; the rest of the file goes.
+    constexpr std::size_t kKept = 4096;
+    ASSERT_EQ(truncate(path.c_str(), kKept), 0);
+    const Bytes seen(bytes.begin(), bytes.end());
+    EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + kKept, whole.begin()));
+    EXPECT_TRUE(
+        std::all_of(seen.begin() + kKept, seen.end(), [](std::uint8_t b) { return b == 0; }));
+
+    // Rows are stored bottom first, 600 bytes each after 54 of headers.
+    const TDecodedImage image = DecodeBmpFile(bytes.data(), bytes.size());
+    ASSERT_EQ(image.Width, 200);
+    ASSERT_EQ(image.Height, 200);
+    const auto at = [&](std::int32_t y) { return image.Pixels[static_cast<std::size_t>(y) * 200]; };
+    EXPECT_EQ(at(199), RowColour(199));
+    EXPECT_EQ(at(199 - 5), RowColour(199 - 5));
+    EXPECT_EQ(at(0), clBlack);
+    EXPECT_EQ(at(150), clBlack);
+  }
+  EXPECT_EQ(BusHandlerNow(), before) << "the bus-error action was not given back";
+  fs::remove_all(path);
+}
+
+// Bus errors that are not a mapped file's still meet the action that was
+// there before, while a file is mapped.
+TEST(MappedFileDeathTest, OtherBusErrorsMeetThePreviousAction) {
+  const fs::path path = HostileDir() / "mapped_while_dying.bmp";
+  ASSERT_TRUE(WriteAll(path, MappedSizePicture()));
+  EXPECT_EXIT(
+      {
+        struct sigaction previous {};
+        previous.sa_handler = [](int) { _exit(42); };
+        sigemptyset(&previous.sa_mask);
+        sigaction(SIGBUS, &previous, nullptr);
+        const TFileBytes bytes = ReadBmpFile(path.string());
+        if (!bytes.Mapped()) std::exit(3);
+        raise(SIGBUS);
+        std::exit(4);
+      },
+      ::testing::ExitedWithCode(42), "");
+  fs::remove_all(path);
+}
 
 }  // namespace
