@@ -107,8 +107,15 @@ class TFile {
 
 #if defined(TITLESCREEN_MAPS_FILES)
   // The first n bytes of the file, mapped; nullptr where they cannot be.
+  // Its pages are in memory at once where the system can do that, rather
+  // than one fault at a time as they are decoded.
   const std::uint8_t* Map(std::size_t n) const {
-    void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd_, 0);
+#if defined(MAP_POPULATE)
+    constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+    constexpr int kFlags = MAP_PRIVATE;
+#endif
+    void* p = mmap(nullptr, n, PROT_READ, kFlags, Fd_, 0);
     return p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
   }
 #endif
