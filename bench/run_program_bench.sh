@@ -231,30 +231,48 @@ measure() {
   fi
 }
 
-# run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
-# session; PLAYING 1 adds the title screen after Enter on "begin game". The
-# window-surface presenter runs where there is a window framebuffer
-# (surface=1), the traced runs where strace is (trace=1).
 surface=1
 trace=0
 command -v strace >/dev/null && trace=1
 unlogged=0
+# run_case SESSION WATCHED_PIDS CASE SIZE REPETITION PROBE_OPTIONS...
+run_case() {
+  local session=$1 watched=$2 case=$3 size=$4 rep=$5
+  shift 5
+  case "$case" in
+    titlescreen) measure "$session" titlescreen "$size" "$rep" "$watched" "$@" -- "$program" ;;
+    playing)
+      measure "$session" playing "$size" "$rep" "$watched" "$@" --then "xdotool key Return" \
+        -- "$program"
+      ;;
+    bare) measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}" ;;
+    surface)
+      measure "$session" surface "$size" "$rep" "$watched" "$@" -- "$bare" --surface \
+        "${size%x*}" "${size#*x}"
+      ;;
+  esac
+}
+
+# run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
+# session; PLAYING 1 adds the title screen after Enter on "begin game". The
+# window-surface presenter runs where there is a window framebuffer
+# (surface=1), the traced runs where strace is (trace=1). A start-up depends
+# on what ran just before it (the same title screen started 30 ms later
+# after the surface presenter than after itself, at 1920 x 1080), so each
+# repetition starts the cases one place further round.
 run_cases() {
-  local session=$1 watched=$2 playing=$3 rep size
+  local session=$1 watched=$2 playing=$3 rep size i
   shift 3
+  local cases=(titlescreen)
+  if [ "$playing" -eq 1 ]; then cases+=(playing); fi
+  cases+=(bare)
+  if [ "$surface" -eq 1 ]; then cases+=(surface); fi
   for rep in $(seq "$repetitions"); do
     for size in "${sizes[@]}"; do
       echo "  $session: $size, run $rep of $repetitions" >&2
-      measure "$session" titlescreen "$size" "$rep" "$watched" "$@" -- "$program"
-      if [ "$playing" -eq 1 ]; then
-        measure "$session" playing "$size" "$rep" "$watched" "$@" --then "xdotool key Return" \
-          -- "$program"
-      fi
-      measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}"
-      if [ "$surface" -eq 1 ]; then
-        measure "$session" surface "$size" "$rep" "$watched" "$@" -- "$bare" --surface \
-          "${size%x*}" "${size#*x}"
-      fi
+      for ((i = 0; i < ${#cases[@]}; ++i)); do
+        run_case "$session" "$watched" "${cases[(i + rep - 1) % ${#cases[@]}]}" "$size" "$rep" "$@"
+      done
       if [ "$rep" -eq 1 ] && [ "$trace" -eq 1 ]; then
         measure "$session" "titlescreen:traced" "$size" "$rep" "$watched" "$@" --syscalls \
           -- "$program"
