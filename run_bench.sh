@@ -6,7 +6,8 @@
 #   REPETITIONS=n ./run_bench.sh        repetitions per case (default 5)
 # With --program it measures the running program instead, beside a bare SDL
 # presenter, in a virtual X server (bench/run_program_bench.sh; its options
-# follow: --seconds N, --repetitions N, --wayland, --wine PATH_TO_EXE).
+# follow: --seconds N, --repetitions N, --starts N, --wayland, --wine
+# PATH_TO_EXE).
 # With --program --web it measures the web build's page in headless
 # Chromium beside a plain JavaScript page (bench/run_web_bench.js; options
 # --seconds N, --repetitions N).

@@ -18,10 +18,14 @@
 # whose picture never changes (xdotool sends the key).
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
-#                              [--wayland] [--wine PATH_TO_EXE]
+#                              [--starts N] [--wayland] [--wine PATH_TO_EXE]
 #
 #   --seconds N      length of each measured window (default 10), after 1 s of warm-up
 #   --repetitions N  runs of each case (default 3), the cases taking turns
+#   --starts N       N more short runs of the title screen and the anchor
+#                    in each repetition, alternating, whose start-up times
+#                    join those of the measured runs (default 0): a start at
+#                    1920 x 1080 moves by a third from one run to the next
 #   --wayland        the same cases under a headless sway as well
 #   --wine EXE       titlescreen.exe under Wine as well, in the X sessions
 #
@@ -43,7 +47,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 BUILD_DIR [--seconds N] [--repetitions N] [--wayland] [--wine PATH_TO_EXE]" >&2
+  echo "usage: $0 BUILD_DIR [--seconds N] [--repetitions N] [--starts N] [--wayland] [--wine PATH_TO_EXE]" >&2
   exit 2
 }
 
@@ -52,12 +56,14 @@ build_dir=$(cd "$1" && pwd)
 shift
 window_seconds=10
 repetitions=3
+starts=0
 wayland=0
 wine_exe=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) [ $# -ge 2 ] || usage; window_seconds=$2; shift 2 ;;
     --repetitions) [ $# -ge 2 ] || usage; repetitions=$2; shift 2 ;;
+    --starts) [ $# -ge 2 ] || usage; starts=$2; shift 2 ;;
     --wayland) wayland=1; shift ;;
     --wine) [ $# -ge 2 ] || usage; wine_exe=$2; shift 2 ;;
     *) usage ;;
@@ -273,6 +279,17 @@ run_cases() {
       for ((i = 0; i < ${#cases[@]}; ++i)); do
         run_case "$session" "$watched" "${cases[(i + rep - 1) % ${#cases[@]}]}" "$size" "$rep" "$@"
       done
+      for ((i = 0; i < starts; ++i)); do
+        measure "$session" "titlescreen:start" "$size" "$rep" "$watched" "$@" --seconds 0.2 \
+          --warmup 0.1 -- "$program"
+        if [ "$surface" -eq 1 ]; then
+          measure "$session" "surface:start" "$size" "$rep" "$watched" "$@" --seconds 0.2 \
+            --warmup 0.1 -- "$bare" --surface "${size%x*}" "${size#*x}"
+        else
+          measure "$session" "bare:start" "$size" "$rep" "$watched" "$@" --seconds 0.2 \
+            --warmup 0.1 -- "$bare" "${size%x*}" "${size#*x}"
+        fi
+      done
       if [ "$rep" -eq 1 ] && [ "$trace" -eq 1 ]; then
         measure "$session" "titlescreen:traced" "$size" "$rep" "$watched" "$@" --syscalls \
           -- "$program"
@@ -339,6 +356,9 @@ load_after=$(uptime)
 echo
 echo "load before: ${load_before#*load average: }; after: ${load_after#*load average: }"
 echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
+if [ "$starts" -gt 0 ]; then
+  echo "start-up: medians of $((repetitions * (starts + 1))) starts of the title screen and the anchor"
+fi
 awk -F'|' '
   function median(key,    n, i, j, v, t) {
     n = count[key]
@@ -351,9 +371,16 @@ awk -F'|' '
   function add(key, value) { values[key, ++count[key]] = value }
   {
     # A traced run gives its case the system calls a frame, and nothing else;
-    # an unlogged one (Wayland) its CPU, memory, threads and the server CPU.
+    # an unlogged one (Wayland) its CPU, memory, threads and the server CPU;
+    # a short one its start-up times.
     if (split($2, traced, ":") == 2) {
-      if (traced[2] == "unlogged") {
+      if (traced[2] == "start") {
+        nfields = split($5, pairs, " ")
+        for (i = 1; i <= nfields; ++i) {
+          split(pairs[i], kv, "=")
+          if (kv[1] == "startup_ms" || kv[1] == "picture_ms") add($1 "|" traced[1] "|" $3 "|" kv[1], kv[2])
+        }
+      } else if (traced[2] == "unlogged") {
         nfields = split($5, pairs, " ")
         for (i = 1; i <= nfields; ++i) {
           split(pairs[i], kv, "=")
