@@ -225,18 +225,113 @@ std::uint64_t NewVersion() { return ++gLastVersion; }
 TSurface::TRows TSurface::Change(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                  std::int32_t y1) {
   assert(x0 >= 0 && y0 >= 0 && x1 <= Width_ && y1 <= Height_ && "change outside the surface");
-  Unshare();
+  const TRows rows = Writable(y0, y1);
   if (x0 < x1 && y0 < y1) Record(Rect(x0, y0, x1, y1));
-  return TRows(Pixels_->data(), Width_, y0, y1);
+  return rows;
 }
 
-void TSurface::Unshare() {
-  if (Pixels_.use_count() <= 1) return;
-  auto own = std::make_shared<std::vector<TColor>>();
-  own->reserve(Pixels_->size());
-  AdviseBulkWrite(own->data(), Pixels_->size() * sizeof(TColor));
-  own->assign(Pixels_->begin(), Pixels_->end());
-  Pixels_ = std::move(own);
+TSurface::TRows TSurface::Writable(std::int32_t y0, std::int32_t y1) {
+  if (y0 >= y1) return TRows(Pixels_->data(), Width_, 0, y0, y1);  // no rows to write
+  if (Pixels_.use_count() > 1 && CoverBand(y0, y1)) {
+    return TRows(Band_.data(), Width_, BandOrigin_, y0, y1);
+  }
+  Unshare();
+  return TRows(Pixels_->data(), Width_, 0, y0, y1);
+}
+
+const std::vector<TColor>& TSurface::Pixels() const {
+  if (BandTop_ < BandBottom_) {
+    // A clean band holds the block's rows: the block is all of it.
+    if (BandClean_) {
+      BandTop_ = BandBottom_ = 0;
+    } else {
+      Unshare();
+    }
+  }
+  return *Pixels_;
+}
+
+void TSurface::Unshare() const {
+  const std::size_t width = static_cast<std::size_t>(Width_);
+  const auto band = [&](std::vector<TColor>& to) {
+    for (std::int32_t y = BandTop_; y < BandBottom_; ++y) {
+      std::memcpy(to.data() + static_cast<std::size_t>(y) * width, Row(y), width * sizeof(TColor));
+    }
+  };
+  if (Pixels_.use_count() <= 1) {
+    // The others have let the block go: the band's rows go back into it.
+    if (!BandClean_) band(*Pixels_);
+  } else {
+    auto own = std::make_shared<std::vector<TColor>>();
+    own->reserve(Pixels_->size());
+    AdviseBulkWrite(own->data(), Pixels_->size() * sizeof(TColor));
+    own->assign(Pixels_->begin(), Pixels_->end());
+    band(*own);
+    Pixels_ = std::move(own);
+  }
+  DropBand();
+}
+
+void TSurface::DropBand() const {
+  std::vector<TColor>().swap(Band_);
+  BandRows_ = BandOrigin_ = BandTop_ = BandBottom_ = 0;
+  BandClean_ = true;
+}
+
+bool TSurface::CoverBand(std::int32_t y0, std::int32_t y1) {
+  const bool hasRows = BandTop_ < BandBottom_;
+  std::int32_t top = y0, bottom = y1;
+  if (hasRows && !BandClean_) {
+    // Rows written since the band was last clean stay in it.
+    top = std::min(top, BandTop_);
+    bottom = std::max(bottom, BandBottom_);
+  }
+  const std::int32_t rows = bottom - top;
+  if (static_cast<std::int64_t>(rows) * 2 > Height_) return false;
+  const std::size_t width = static_cast<std::size_t>(Width_);
+  const auto kept = [&](std::int32_t y) { return hasRows && y >= BandTop_ && y < BandBottom_; };
+  const auto at = [&](std::int32_t y, std::int32_t origin) {
+    return Band_.data() + static_cast<std::size_t>(y - origin) * width;
+  };
+  const std::int32_t end = BandOrigin_ + BandRows_;
+  if (top < BandOrigin_ || bottom > end) {
+    // Room for twice the rows, around them; rows the band keeps move with it,
+    // in an order that reads each before anything is written over it.
+    const std::int32_t room = std::min(Height_, std::max(BandRows_, 2 * rows));
+    const std::int32_t origin = std::clamp(top - (room - rows) / 2, 0, Height_ - room);
+    if (room != BandRows_) {
+      std::vector<TColor> band(static_cast<std::size_t>(room) * width);
+      for (std::int32_t y = top; y < bottom; ++y) {
+        std::memcpy(
+            band.data() + static_cast<std::size_t>(y - origin) * width,
+            kept(y) ? at(y, BandOrigin_) : Pixels_->data() + static_cast<std::size_t>(y) * width,
+            width * sizeof(TColor));
+      }
+      Band_.swap(band);
+    } else {
+      const bool down = origin < BandOrigin_;  // rows move further into the band
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t y = down ? bottom - 1 - i : top + i;
+        std::memmove(
+            at(y, origin),
+            kept(y) ? at(y, BandOrigin_) : Pixels_->data() + static_cast<std::size_t>(y) * width,
+            width * sizeof(TColor));
+      }
+    }
+    BandRows_ = room;
+    BandOrigin_ = origin;
+  } else {
+    for (std::int32_t y = top; y < bottom; ++y) {
+      if (!kept(y)) {
+        std::memcpy(at(y, BandOrigin_), Pixels_->data() + static_cast<std::size_t>(y) * width,
+                    width * sizeof(TColor));
+      }
+    }
+  }
+  BandTop_ = top;
+  BandBottom_ = bottom;
+  BandClean_ = false;
+  return true;
 }
 
 void TSurface::Record(const TRect& r) {
@@ -269,6 +364,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
                 static_cast<std::size_t>(keepW) * sizeof(TColor));
   }
   Pixels_ = std::make_shared<std::vector<TColor>>(std::move(pixels));
+  DropBand();
   Width_ = width;
   Height_ = height;
   Renew();
@@ -278,6 +374,7 @@ void TSurface::Take(std::int32_t width, std::int32_t height, std::vector<TColor>
   assert(width >= 0 && height >= 0 &&
          pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   Pixels_ = std::make_shared<std::vector<TColor>>(std::move(pixels));
+  DropBand();
   Width_ = width;
   Height_ = height;
   Renew();
@@ -296,16 +393,39 @@ void TSurface::CopyFrom(const TSurface& from) {
     // Both differ from one content only where either changed.
     const TRect c = Union(Changed_, from.Changed_);
     const std::size_t n = static_cast<std::size_t>(std::max(c.Right - c.Left, 0));
-    if (n > 0) Unshare();
-    for (std::int32_t y = c.Top; y < c.Bottom && n > 0; ++y) {
-      std::memcpy(Pixels_->data() + static_cast<std::size_t>(y) * Width_ + c.Left,
-                  from.Row(y) + c.Left, n * sizeof(TColor));
+    if (n > 0 && Pixels_ == from.Pixels_ && from.BandTop_ == from.BandBottom_) {
+      // The source is the block this surface shares, so this differs from
+      // it only in the band, inside c: the band becomes the block's again.
+      for (std::int32_t y = std::max(c.Top, BandTop_); y < std::min(c.Bottom, BandBottom_); ++y) {
+        std::memcpy(const_cast<TColor*>(Row(y)) + c.Left, from.Row(y) + c.Left, n * sizeof(TColor));
+      }
+      BandClean_ = true;
+    } else if (n > 0) {
+      const TRows rows = Writable(c.Top, c.Bottom);
+      for (std::int32_t y = c.Top; y < c.Bottom; ++y) {
+        std::memcpy(rows.Row(y) + c.Left, from.Row(y) + c.Left, n * sizeof(TColor));
+      }
     }
     if (Damage_) *Damage_ = Union(*Damage_, c);
   } else {
+    const bool sameSize = Width_ == from.Width_ && Height_ == from.Height_;
     Width_ = from.Width_;
     Height_ = from.Height_;
     Pixels_ = from.Pixels_;  // shared until either is written
+    if (from.BandTop_ < from.BandBottom_) {
+      Band_ = from.Band_;
+      BandRows_ = from.BandRows_;
+      BandOrigin_ = from.BandOrigin_;
+      BandTop_ = from.BandTop_;
+      BandBottom_ = from.BandBottom_;
+      BandClean_ = from.BandClean_;
+    } else if (BandRows_ > 0 && sameSize) {
+      // The room is kept for the rows this surface writes next.
+      BandTop_ = BandBottom_ = 0;
+      BandClean_ = true;
+    } else {
+      DropBand();
+    }
     if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
   }
   Version_ = from.Version_;

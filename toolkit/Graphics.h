@@ -31,20 +31,22 @@
 // keeps (RecordDamageInto): what the next present sends.
 class TSurface {
  public:
-  // Rows of a rectangle that has been recorded as changed.
+  // Rows of a rectangle that has been recorded as changed. They follow one
+  // another in memory, a width apart, from the rectangle's top to its bottom.
   class TRows {
    public:
     TColor* Row(std::int32_t y) const {
       assert(y >= Y0_ && y < Y1_ && "row outside the changed rectangle");
-      return Base_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+      return Base_ + static_cast<std::size_t>(y - Origin_) * static_cast<std::size_t>(Width_);
     }
 
    private:
     friend class TSurface;
-    TRows(TColor* base, std::int32_t width, std::int32_t y0, std::int32_t y1)
-        : Base_(base), Width_(width), Y0_(y0), Y1_(y1) {}
+    // base holds row origin first, then the rows after it.
+    TRows(TColor* base, std::int32_t width, std::int32_t origin, std::int32_t y0, std::int32_t y1)
+        : Base_(base), Width_(width), Origin_(origin), Y0_(y0), Y1_(y1) {}
     TColor* Base_;
-    std::int32_t Width_, Y0_, Y1_;
+    std::int32_t Width_, Origin_, Y0_, Y1_;
   };
 
   TSurface() = default;
@@ -53,10 +55,16 @@ class TSurface {
 
   std::int32_t Width() const { return Width_; }
   std::int32_t Height() const { return Height_; }
-  const std::vector<TColor>& Pixels() const { return *Pixels_; }
+  // All the pixels, top row first. A surface keeping rows of its own over
+  // shared pixels takes a whole copy of its own first.
+  const std::vector<TColor>& Pixels() const;
   const TColor* Row(std::int32_t y) const {
     assert(y >= 0 && y < Height_ && "row outside the surface");
-    return Pixels_->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    const std::size_t width = static_cast<std::size_t>(Width_);
+    if (y >= BandTop_ && y < BandBottom_) {
+      return Band_.data() + static_cast<std::size_t>(y - BandOrigin_) * width;
+    }
+    return Pixels_->data() + static_cast<std::size_t>(y) * width;
   }
 
   // Records (x0, y0)-(x1, y1) as changed (Right and Bottom exclusive,
@@ -82,16 +90,37 @@ class TSurface {
  private:
   void Record(const TRect& r);
   void Renew();
-  // Gives this surface pixels of its own, to write.
-  void Unshare();
+  // Rows y0 to y1 - 1 to write, kept apart from pixels that are shared.
+  TRows Writable(std::int32_t y0, std::int32_t y1);
+  // Gives this surface pixels of its own, to write, its band's rows in them.
+  void Unshare() const;
+  // Makes the band hold rows y0 to y1 - 1 besides those it must keep; false
+  // where that would be more than half the rows.
+  bool CoverBand(std::int32_t y0, std::int32_t y1);
+  void DropBand() const;
   // Makes the pixels as they are the Base; they stay the same.
   void Rebase() const;
 
   std::int32_t Width_ = 0;
   std::int32_t Height_ = 0;
-  // Copies share their source's pixels until either is written: the first
-  // change of a shared block copies it.
-  std::shared_ptr<std::vector<TColor>> Pixels_ = std::make_shared<std::vector<TColor>>();
+  // Copies share their source's pixels until either is written. Rows that
+  // a surface writes while its pixels are shared go into a band of its own:
+  // rows BandTop_ to BandBottom_ - 1, row y at (y - BandOrigin_) widths into
+  // Band_, which has room for BandRows_ rows; the shared block holds the
+  // rest. Every pixel of the band outside Changed is the block's, and a
+  // clean band holds the block's rows only, so it may move. A band that
+  // would hold more than half the rows gives way to a whole copy. (The
+  // stage's working frame writes only the menu box's rows over the
+  // background it shares.) Pixels() is all of them at once, so it folds the
+  // band in. Members that move pixels between the block and the band, and
+  // not what they read as, are mutable.
+  mutable std::shared_ptr<std::vector<TColor>> Pixels_ = std::make_shared<std::vector<TColor>>();
+  mutable std::vector<TColor> Band_;
+  mutable std::int32_t BandRows_ = 0;
+  mutable std::int32_t BandOrigin_ = 0;
+  mutable std::int32_t BandTop_ = 0;
+  mutable std::int32_t BandBottom_ = 0;
+  mutable bool BandClean_ = true;
   std::uint64_t Version_ = 0;
   // Records, not pixels: a surface being copied from rebases itself.
   mutable std::uint64_t Base_ = 0;

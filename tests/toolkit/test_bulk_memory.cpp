@@ -33,7 +33,8 @@ TEST(BulkMemory, PicturesAreMappedApartAfterLargerOnesWereFreed) {
     picture.SetSize(1600, 1200);  // 7.7 MB
     TBitmap copy;
     copy.Assign(&picture);
-    copy.WritableScanLine(0)[0] = clRed;  // pixels of its own: two blocks now
+    copy.Canvas()->Brush.Color = clRed;
+    copy.Canvas()->FillRect(Rect(0, 0, 1600, 1200));  // pixels of its own: two blocks now
     EXPECT_GE(mallinfo2().hblkhd - mappedBefore, std::size_t{2} * 1600 * 1200 * 4);
   }
   EXPECT_EQ(mallinfo2().hblkhd, mappedBefore) << "both blocks given back";
