@@ -291,6 +291,7 @@ TEST(MappedFile, CutShortWhileMappedReadsAsZerosPastItsNewEnd) {
   fs::remove_all(path);
 }
 
+#if GTEST_HAS_DEATH_TEST
 // Bus errors that are not a mapped file's still meet the action that was
 // there before, while a file is mapped.
 TEST(MappedFileDeathTest, OtherBusErrorsMeetThePreviousAction) {
@@ -310,5 +311,6 @@ TEST(MappedFileDeathTest, OtherBusErrorsMeetThePreviousAction) {
       ::testing::ExitedWithCode(42), "");
   fs::remove_all(path);
 }
+#endif
 
 }  // namespace
