@@ -288,10 +288,11 @@ bool TSurface::CoverBand(std::int32_t y0, std::int32_t y1) {
   }
   const std::int32_t rows = bottom - top;
   if (static_cast<std::int64_t>(rows) * 2 > Height_) return false;
-  const std::size_t width = static_cast<std::size_t>(Width_);
+  const std::size_t rowBytes = static_cast<std::size_t>(Width_) * sizeof(TColor);
   const auto kept = [&](std::int32_t y) { return hasRows && y >= BandTop_ && y < BandBottom_; };
-  const auto at = [&](std::int32_t y, std::int32_t origin) {
-    return Band_.data() + static_cast<std::size_t>(y - origin) * width;
+  // Where row y comes from: the band as it is, or the block.
+  const auto source = [&](std::int32_t y) {
+    return kept(y) ? BandRow(y, BandOrigin_) : BlockRow(y);
   };
   const std::int32_t end = BandOrigin_ + BandRows_;
   if (top < BandOrigin_ || bottom > end) {
@@ -300,32 +301,25 @@ bool TSurface::CoverBand(std::int32_t y0, std::int32_t y1) {
     const std::int32_t room = std::min(Height_, std::max(BandRows_, 2 * rows));
     const std::int32_t origin = std::clamp(top - (room - rows) / 2, 0, Height_ - room);
     if (room != BandRows_) {
-      std::vector<TColor> band(static_cast<std::size_t>(room) * width);
+      std::vector<TColor> band(static_cast<std::size_t>(room) * static_cast<std::size_t>(Width_));
       for (std::int32_t y = top; y < bottom; ++y) {
         std::memcpy(
-            band.data() + static_cast<std::size_t>(y - origin) * width,
-            kept(y) ? at(y, BandOrigin_) : Pixels_->data() + static_cast<std::size_t>(y) * width,
-            width * sizeof(TColor));
+            band.data() + static_cast<std::size_t>(y - origin) * static_cast<std::size_t>(Width_),
+            source(y), rowBytes);
       }
       Band_.swap(band);
     } else {
       const bool down = origin < BandOrigin_;  // rows move further into the band
       for (std::int32_t i = 0; i < rows; ++i) {
         const std::int32_t y = down ? bottom - 1 - i : top + i;
-        std::memmove(
-            at(y, origin),
-            kept(y) ? at(y, BandOrigin_) : Pixels_->data() + static_cast<std::size_t>(y) * width,
-            width * sizeof(TColor));
+        std::memmove(BandRow(y, origin), source(y), rowBytes);
       }
     }
     BandRows_ = room;
     BandOrigin_ = origin;
   } else {
     for (std::int32_t y = top; y < bottom; ++y) {
-      if (!kept(y)) {
-        std::memcpy(at(y, BandOrigin_), Pixels_->data() + static_cast<std::size_t>(y) * width,
-                    width * sizeof(TColor));
-      }
+      if (!kept(y)) std::memcpy(BandRow(y, BandOrigin_), BlockRow(y), rowBytes);
     }
   }
   BandTop_ = top;
@@ -397,7 +391,7 @@ void TSurface::CopyFrom(const TSurface& from) {
       // The source is the block this surface shares, so this differs from
       // it only in the band, inside c: the band becomes the block's again.
       for (std::int32_t y = std::max(c.Top, BandTop_); y < std::min(c.Bottom, BandBottom_); ++y) {
-        std::memcpy(const_cast<TColor*>(Row(y)) + c.Left, from.Row(y) + c.Left, n * sizeof(TColor));
+        std::memcpy(BandRow(y, BandOrigin_) + c.Left, from.Row(y) + c.Left, n * sizeof(TColor));
       }
       BandClean_ = true;
     } else if (n > 0) {

@@ -56,15 +56,11 @@ class TSurface {
   std::int32_t Width() const { return Width_; }
   std::int32_t Height() const { return Height_; }
   // All the pixels, top row first. A surface keeping rows of its own over
-  // shared pixels takes a whole copy of its own first.
+  // shared pixels that differ from them takes a whole copy of its own first.
   const std::vector<TColor>& Pixels() const;
   const TColor* Row(std::int32_t y) const {
     assert(y >= 0 && y < Height_ && "row outside the surface");
-    const std::size_t width = static_cast<std::size_t>(Width_);
-    if (y >= BandTop_ && y < BandBottom_) {
-      return Band_.data() + static_cast<std::size_t>(y - BandOrigin_) * width;
-    }
-    return Pixels_->data() + static_cast<std::size_t>(y) * width;
+    return y >= BandTop_ && y < BandBottom_ ? BandRow(y, BandOrigin_) : BlockRow(y);
   }
 
   // Records (x0, y0)-(x1, y1) as changed (Right and Bottom exclusive,
@@ -98,6 +94,14 @@ class TSurface {
   // where that would be more than half the rows.
   bool CoverBand(std::int32_t y0, std::int32_t y1);
   void DropBand() const;
+  // Row y in the shared block, and where the band keeps it when the band
+  // starts at row origin.
+  TColor* BlockRow(std::int32_t y) const {
+    return Pixels_->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+  }
+  TColor* BandRow(std::int32_t y, std::int32_t origin) const {
+    return Band_.data() + static_cast<std::size_t>(y - origin) * static_cast<std::size_t>(Width_);
+  }
   // Makes the pixels as they are the Base; they stay the same.
   void Rebase() const;
 
