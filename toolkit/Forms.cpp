@@ -30,13 +30,11 @@ TForm::TForm(TApplication* Owner, const TFormDescription& description)
   Canvas_.Brush.Color = clWhite;
 }
 
-TForm::~TForm() {
-  if (Window_) backend::DestroyWindow(Window_);
-}
+TForm::~TForm() = default;
 
 void TForm::SetCaption(const std::string& caption) {
   Caption_ = caption;
-  if (Window_) backend::SetCaption(Window_, caption);
+  if (Window_) backend::SetCaption(Window_.get(), caption);
 }
 
 std::int32_t TForm::Width() const { return Client_.Width() + BorderLeft_ + BorderRight_; }
@@ -71,7 +69,7 @@ void TForm::ApplyOuterSize() {
   if (cw == Client_.Width() && ch == Client_.Height()) return;
   Client_.Resize(cw, ch);
   if (Window_) {
-    backend::SetClientSize(Window_, cw, ch);
+    backend::SetClientSize(Window_.get(), cw, ch);
     SendWhole_ = true;
   }
 }
@@ -97,10 +95,10 @@ void TForm::CentredPosition() {
 
 void TForm::Centre() {
   CentredPosition();
-  backend::SetClientPosition(Window_, Left_ + BorderLeft_, Top_ + BorderTop_);
+  backend::SetClientPosition(Window_.get(), Left_ + BorderLeft_, Top_ + BorderTop_);
 }
 
-std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_) : 0; }
+std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_.get()) : 0; }
 
 namespace {
 
@@ -130,19 +128,19 @@ void TForm::Show() {
   // Made where it is to be shown: moving a window that a window manager
   // has mapped makes SDL wait to see the move happen.
   if (Position == poScreenCenter) CentredPosition();
-  Window_ = backend::CreateWindow(Caption_, Left_ + BorderLeft_, Top_ + BorderTop_, Client_.Width(),
-                                  Client_.Height(), StyleOf(BorderStyle, BorderIcons));
+  Window_ = backend::OpenWindow(Caption_, Left_ + BorderLeft_, Top_ + BorderTop_, Client_.Width(),
+                                Client_.Height(), StyleOf(BorderStyle, BorderIcons));
   SendWhole_ = true;
   try {
     TBitmap icon;
     icon.LoadFromResourceName("MAINICON");
-    backend::SetIcon(Window_, icon.ScanLine(0), icon.Width(), icon.Height());
+    backend::SetIcon(Window_.get(), icon.ScanLine(0), icon.Width(), icon.Height());
   } catch (const Exception&) {
     // A program without an icon shows the window system's default one.
   }
   // Where the borders are known before the window is seen (Windows), the
   // window is first seen at its outer size and centred by it.
-  if (backend::TBorders known; backend::BordersBeforeShowing(Window_, known)) {
+  if (backend::TBorders known; backend::BordersBeforeShowing(Window_.get(), known)) {
     ApplyBorders(known);
   }
   // The client area holds the form's colour until something is drawn on
@@ -159,7 +157,7 @@ void TForm::Map() {
   // Borders that the window manager reports later come as an event, and
   // the outer size and the centring follow them then.
   backend::TBorders borders;
-  backend::ShowWindow(Window_, borders);
+  backend::MapWindow(Window_.get(), borders);
   Mapped_ = true;
   SendWhole_ = true;
   if (borders.Known()) ApplyBorders(borders);
@@ -169,7 +167,7 @@ void TForm::Close() {
   if (Owner_ && Owner_->MainForm() == this) {
     Owner_->Terminate();
   } else if (Window_) {
-    backend::HideWindow(Window_);
+    backend::UnmapWindow(Window_.get());
     Visible_ = false;
   }
 }
@@ -184,7 +182,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::DoDestroy() {
-  if (Window_) backend::HideWindow(Window_);
+  if (Window_) backend::UnmapWindow(Window_.get());
   Visible_ = false;
   if (!OnDestroy) return;
   try {
@@ -246,10 +244,7 @@ void TForm::PresentClient() {
   if (!Mapped_) Map();
   const TRect whole = Rect(0, 0, Client_.Width(), Client_.Height());
   const TRect r = SendWhole_ ? whole : Damage_;
-  // What the window shows may turn out new and empty: then all of it.
-  if (!backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(), r)) {
-    backend::Present(Window_, Client_.Pixels().data(), Client_.Width(), Client_.Height(), whole);
-  }
+  backend::Present(Window_.get(), Client_.Pixels().data(), Client_.Width(), Client_.Height(), r);
   SendWhole_ = false;
   Damage_ = TRect{};
 }
@@ -271,7 +266,13 @@ void TApplication::Initialize() { KeepBulkMemoryApart(); }
 
 void TApplication::StartWindowSystem() {
   if (WindowSystemStarted_) return;
-  backend::Start();
+  // A GL driver, where one loads, is tuned for the main form's size.
+  backend::TStartOptions options;
+  if (MainForm_) {
+    options.ClientWidth = MainForm_->ClientWidth();
+    options.ClientHeight = MainForm_->ClientHeight();
+  }
+  backend::Start(options);
   WindowSystemStarted_ = true;
 }
 

@@ -11,9 +11,9 @@
 
 #include "Graphics.h"
 #include "Types.h"
+#include "WindowHandle.h"
 
 namespace backend {
-struct TWindow;
 struct TEvent;
 struct TBorders;
 }  // namespace backend
@@ -113,7 +113,7 @@ class TForm : public TObject {
   // The window's own repaint: the client area filled with Color, sent with
   // the next present.
   void Repaint();
-  backend::TWindow* WindowHandle() const { return Window_; }
+  backend::TWindow* WindowHandle() const { return Window_.get(); }
   std::uint32_t WindowId() const;
 
  private:
@@ -140,7 +140,7 @@ class TForm : public TObject {
   // The window lost what it showed (new, exposed, restored, resized): the
   // next present sends the whole client area.
   bool SendWhole_ = true;
-  backend::TWindow* Window_ = nullptr;
+  backend::TWindowHandle Window_;
   bool Visible_ = false;
   bool Mapped_ = false;
   // Centred by its outer edge on the first show, once the borders are

@@ -47,7 +47,7 @@ class BackendUnderSway : public ::testing::Test {
     }
   }
   void TearDown() override {
-    if (Window_) backend::DestroyWindow(Window_);
+    Window_.reset();
     backend::Stop();
     Sway_.reset();
     if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
@@ -56,13 +56,13 @@ class BackendUnderSway : public ::testing::Test {
   // A shown window presenting frames of one colour until the compositor
   // shows that colour in the middle of it; an empty string then, otherwise
   // what it showed.
-  std::string ShowColour(TColor colour) {
-    backend::Start();
-    Window_ = backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
+  std::string ShowColour(TColor colour, const backend::TStartOptions& options = {}) {
+    backend::Start(options);
+    Window_ = backend::OpenWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
     if (!Window_) return "no window";
     if (std::getenv("SDL_VIDEO_EGL_DRIVER")) return "the stand-in is still named after the window";
     backend::TBorders borders;
-    backend::ShowWindow(Window_, borders);
+    backend::MapWindow(Window_.get(), borders);
     const std::vector<TColor> frame(kWidth * kHeight, colour);
     const std::uint32_t expected = e2e::Rgb(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
     std::string seen = "no window of ours in sway's tree";
@@ -71,7 +71,7 @@ class BackendUnderSway : public ::testing::Test {
       while (backend::PollEvent(event)) {
       }
       backend::WaitForFrameTime();
-      backend::Present(Window_, frame.data(), kWidth, kHeight, TRect{0, 0, kWidth, kHeight});
+      backend::Present(Window_.get(), frame.data(), kWidth, kHeight, TRect{0, 0, kWidth, kHeight});
       for (const e2e::TSwayWindow& w : Sway_->Windows()) {
         if (w.Pid != getpid() || !w.Visible || w.Width != kWidth) continue;
         const std::uint32_t middle = Sway_->Screenshot(w).At(kWidth / 2, kHeight / 2);
@@ -86,7 +86,7 @@ class BackendUnderSway : public ::testing::Test {
 
   std::string Dir_;
   std::unique_ptr<e2e::TSwaySession> Sway_;
-  backend::TWindow* Window_ = nullptr;
+  backend::TWindowHandle Window_;
 };
 
 TEST_F(BackendUnderSway, OurPresenterShowsTheFrameWithNoGlDriverAtAll) {
@@ -97,15 +97,16 @@ TEST_F(BackendUnderSway, OurPresenterShowsTheFrameWithNoGlDriverAtAll) {
 }
 
 TEST_F(BackendUnderSway, TheRendererIsMadeAgainWithTheRealEglAndShowsTheFrame) {
-  backend::UseRendererForTests(true);
-  ASSERT_EQ(ShowColour(RGB(200, 40, 90)), "");
+  backend::TStartOptions options;
+  options.Renderer = true;
+  ASSERT_EQ(ShowColour(RGB(200, 40, 90), options), "");
   EXPECT_NE(Maps().find("libEGL_mesa"), std::string::npos) << "the renderer is not on Mesa";
 }
 
 TEST_F(BackendUnderSway, AnEglLibrarySomebodyChoseStaysChosen) {
   setenv("SDL_VIDEO_EGL_DRIVER", "libEGL.so.1", 1);
   backend::Start();
-  Window_ = backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
+  Window_ = backend::OpenWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
   ASSERT_TRUE(Window_);
   ASSERT_NE(std::getenv("SDL_VIDEO_EGL_DRIVER"), nullptr);
   EXPECT_STREQ(std::getenv("SDL_VIDEO_EGL_DRIVER"), "libEGL.so.1");
@@ -120,9 +121,10 @@ TEST_F(BackendUnderSway, TheRendererOnTheStandInFailsCleanly) {
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "titlescreen-egl.so";
   ASSERT_TRUE(std::filesystem::exists(standIn));
   setenv("SDL_VIDEO_EGL_DRIVER", standIn.c_str(), 1);
-  backend::UseRendererForTests(true);
-  backend::Start();
-  EXPECT_ANY_THROW(backend::CreateWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{}));
+  backend::TStartOptions options;
+  options.Renderer = true;
+  backend::Start(options);
+  EXPECT_ANY_THROW(backend::OpenWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{}));
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ class GamepadUnderX11 : public ::testing::Test {
 TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   TVirtualPad pad;
   backend::Start();
-  backend::TWindow* window = backend::CreateWindow("pad", 0, 0, 64, 48, backend::TWindowStyle{});
+  backend::TWindowHandle window = backend::OpenWindow("pad", 0, 0, 64, 48, backend::TWindowStyle{});
   backend::TBorders borders;
-  backend::ShowWindow(window, borders);
+  backend::MapWindow(window.get(), borders);
   // What showing the window brought (focus, exposure) first. With a pad
   // open the wait looks at the pads every few milliseconds whatever else it
   // waits for, so it need not wait for the watch for the window manager's
@@ -74,16 +74,17 @@ TEST_F(GamepadUnderX11, AWaitWithNoFramesWakesForAPadPress) {
   EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown);
   EXPECT_EQ(event.Key, VK_ESCAPE) << "the wait did not wake for the pad";
 
-  backend::DestroyWindow(window);
+  window.reset();
   backend::Stop();
 }
 
 TEST_F(GamepadUnderX11, AnEventPushedFromAnotherThreadEndsEitherWait) {
   using Clock = std::chrono::steady_clock;
   backend::Start();
-  backend::TWindow* window = backend::CreateWindow("wait", 0, 0, 64, 48, backend::TWindowStyle{});
+  backend::TWindowHandle window =
+      backend::OpenWindow("wait", 0, 0, 64, 48, backend::TWindowStyle{});
   backend::TBorders borders;
-  backend::ShowWindow(window, borders);
+  backend::MapWindow(window.get(), borders);
   backend::TEvent event;
   while (backend::PollEvent(event)) {
   }
@@ -92,9 +93,9 @@ TEST_F(GamepadUnderX11, AnEventPushedFromAnotherThreadEndsEitherWait) {
   // typed key on the X connection ends it (and the test fails).
   std::atomic<bool> woke{false};
   const auto pushLater = [&] {
-    return std::thread([&woke, window, this] {
+    return std::thread([&woke, w = window.get(), this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      backend::PostKeyDown(window, VK_UP, 0, false);
+      backend::PostKeyDown(w, VK_UP, 0, false);
       for (int i = 0; i < 300 && !woke; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (!woke) Session_->Client({"xdotool", "key", "a"});
@@ -132,7 +133,7 @@ TEST_F(GamepadUnderX11, AnEventPushedFromAnotherThreadEndsEitherWait) {
   EXPECT_EQ(event.Kind, backend::TEventKind::KeyDown);
   EXPECT_EQ(event.Key, VK_UP) << "the wait did not wake for the pushed event";
 
-  backend::DestroyWindow(window);
+  window.reset();
   backend::Stop();
 }
 

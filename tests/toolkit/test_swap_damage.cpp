@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdl/SwapDamage.h"
+#include "SwapDamage.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "Types.h"
+#include "WindowHandle.h"
 
 namespace backend {
-
-struct TWindow;  // one top-level window with what presents into it
 
 // The window manager's borders around a window's client area.
 struct TBorders {
@@ -50,10 +49,24 @@ struct TWindowStyle {
   bool Border = true;    // false: no title bar and no border at all
 };
 
+// What the one starting the backend chooses; the program takes the defaults.
+struct TStartOptions {
+  // Windows present through SDL's renderer even where the window system
+  // has a framebuffer or a presenter of the backend's own.
+  bool Renderer = false;
+  // Frames a second, also where nothing is shown; 0: as the display says.
+  int FrameRate = 0;
+  // The first window's client size, where it is known before the window
+  // is made: what a GL driver is tuned for.
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
+};
+
 // Starts the video subsystem, and the game controllers where there are any;
 // throws Exception with the system's reason when there is no display to
-// open windows on. Stop undoes it, freeing all that Start made.
-void Start();
+// open windows on. Stop undoes it, freeing all that Start made. A second
+// Start before Stop does nothing.
+void Start(const TStartOptions& options = TStartOptions{});
 void Stop();
 
 // The largest client area the window system makes, each way.
@@ -65,10 +78,9 @@ void ClampClientSize(std::int32_t& width, std::int32_t& height);
 // screen. The client size must be clamped already. A window that is not
 // resizable keeps that client size as its least and largest too, so that a
 // tiling window manager leaves it at its size.
-TWindow* CreateWindow(const std::string& caption, std::int32_t x, std::int32_t y,
-                      std::int32_t clientWidth, std::int32_t clientHeight,
-                      const TWindowStyle& style);
-void DestroyWindow(TWindow* window);
+TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_t y,
+                         std::int32_t clientWidth, std::int32_t clientHeight,
+                         const TWindowStyle& style);
 std::uint32_t WindowId(const TWindow* window);
 void SetCaption(TWindow* window, const std::string& caption);
 // pixels: width * height colours, top row first; pure black keyed out.
@@ -81,20 +93,19 @@ bool BordersBeforeShowing(const TWindow* window, TBorders& borders);
 // Maps the window at once and gives its borders as far as the window system
 // knows them now (all 0 when it does not yet, or never will). Borders that a
 // window manager reports later arrive as a Borders event.
-void ShowWindow(TWindow* window, TBorders& borders);
-void HideWindow(TWindow* window);
+void MapWindow(TWindow* window, TBorders& borders);
+void UnmapWindow(TWindow* window);
 // The size must be clamped already.
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
 // Places the client area's top-left corner at (x, y) on the screen.
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
 void ScreenSize(std::int32_t& width, std::int32_t& height);
 
-// Sends exactly the part r of the client area to the screen: pixels holds
-// all of it (width x height, top row first); r lies inside it. Returns
-// false, having sent nothing, when what the window shows is new and holds
-// nothing yet (a new surface after a size change): the caller then sends
-// the whole client area.
-bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+// Sends the part r of the client area to the screen: pixels holds all of
+// it (width x height, top row first); r lies inside it. Where what the
+// window shows is new and holds nothing yet (a new surface after a size
+// change), all of it goes.
+void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
              const TRect& r);
 
 // Waits for the time of the next frame: the display's next refresh after
@@ -105,6 +116,7 @@ bool Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
 // for the refresh.
 bool WaitForFrameTime();
 
+// Both throw Exception when the connection to the display is lost.
 bool PollEvent(TEvent& event);
 // Sleeps until an event comes: from the window system, from a controller,
 // or pushed into the queue by another thread. A Quit event when waiting

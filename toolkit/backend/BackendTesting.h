@@ -1,6 +1,7 @@
 // What the tests drive the backend by: events as the window system would
-// deliver them, a clock of their own for the pacer, and what reached the
-// screen. Only tests include this header.
+// deliver them, a rate and a clock of their own for the pacer, and what
+// reached the screen. Only tests include this header; its hooks are built
+// into the tests' library alone (sdl/testing/), never into the program.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,10 @@ void PostInvalidated(const TWindow* window);
 void PostBorders(const TWindow* window, const TBorders& borders);
 
 // Set between Start and Stop, which forgets them: paces frames at this
-// rate even where nothing is shown (0: as the driver decides), by this
-// clock (nullptr: the system's).
+// rate even where nothing is shown (0: as the driver decides; as
+// TStartOptions::FrameRate), by this clock (nullptr: the system's).
 void SetFrameRateForTests(int framesPerSecond);
 void SetClockForTests(TFramePacer::TClock clock);
-// Set before Start: windows present through a renderer instead of their
-// surface. Stop forgets it.
-void UseRendererForTests(bool renderer);
 
 // The pixel the window shows at (x, y) of its client area (clInvalid outside
 // it), the part of the client that the last present sent, and how many
@@ -39,9 +37,10 @@ struct TShownStyle {
 TShownStyle ShownStyle(const TWindow* window);
 // Whether the window is mapped.
 bool Mapped(const TWindow* window);
+// Presents that reached the window system, of the windows open now.
 long PresentCount();
 
-// Window-system objects the backend holds now (windows, renderers, textures).
+// Windows the backend holds now; 0 once it has stopped.
 long LiveObjectCount();
 
 }  // namespace backend

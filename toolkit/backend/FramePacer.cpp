@@ -24,4 +24,26 @@ void TFramePacer::FrameRuns(int framesPerSecond) {
   Last_ = Last_ != 0 && now < due + period ? due : now;
 }
 
+std::uint64_t TFramePacer::Next(int framesPerSecond, TPacing pacing, const TFrameNews& news) {
+  if (news.Came && pacing != TPacing::Beat) {
+    Unseen_ = false;
+    GraceEnd_ = 0;
+    FrameRanNow();
+    return 0;
+  }
+  if (pacing == TPacing::Animation) return kNoLimit;
+  if (framesPerSecond <= 0) return 0;
+  std::uint64_t ns = NanosecondsToNextFrame(framesPerSecond);
+  if (ns == 0 && pacing == TPacing::Callbacks && news.Awaited && !Unseen_) {
+    const std::uint64_t now = Clock_();
+    if (GraceEnd_ == 0) GraceEnd_ = now + Period(framesPerSecond) / 2;
+    ns = GraceEnd_ > now ? GraceEnd_ - now : 0;
+  }
+  if (ns != 0) return ns;
+  if (GraceEnd_ != 0) Unseen_ = true;
+  GraceEnd_ = 0;
+  FrameRuns(framesPerSecond);
+  return 0;
+}
+
 }  // namespace backend

@@ -1,6 +1,6 @@
 // What the backend does itself in a web browser, where SDL's Emscripten
 // driver would block the page or send more than it needs to. Only built
-// with Emscripten; only SdlBackend.cpp includes this.
+// with Emscripten.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,12 @@ namespace backend::web {
 // (only ours do), and the page's input is watched to end our waits.
 bool Start();
 
-// Waits for the browser's next animation frame (none come while the tab is
-// hidden). True when it has come; false when input came first, with the
-// frame still to come for the next call.
-bool WaitForAnimationFrame();
-// Lets the page run until input comes or ms milliseconds have passed
-// (ms < 0: no limit).
+// True once after the browser's animation frame has come; otherwise asks
+// for the next one, if not asked already (none come while the tab is
+// hidden).
+bool TakeAnimationFrame();
+// Lets the page run until input comes, the animation frame asked for comes,
+// or ms milliseconds have passed (ms < 0: no limit).
 void WaitForInput(int ms);
 
 // Puts the rectangle r of pixels (width x height, top row first, red

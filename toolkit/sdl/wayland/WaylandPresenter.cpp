@@ -1,4 +1,4 @@
-#include "sdl/WaylandPresenter.h"
+#include "WaylandPresenter.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Errors.h"
@@ -49,6 +50,7 @@ bool TWaylandPresenter::Bind(SDL_Window* window) {
       !info.info.wl.display || !info.info.wl.surface) {
     return false;
   }
+  Window_ = window;
   Display_ = info.info.wl.display;
   // Our objects' events go to a queue of our own, which SDL never
   // dispatches, and SDL's never reach our handlers.
@@ -171,8 +173,6 @@ void TWaylandPresenter::DropBuffers() {
   Width_ = Height_ = 0;
 }
 
-void TWaylandPresenter::NeedWhole() { Damage_.NeedWhole(); }
-
 void TWaylandPresenter::Hidden() {
   if (Frame_) wl_callback_destroy(Frame_);
   Frame_ = nullptr;
@@ -217,20 +217,20 @@ bool TWaylandPresenter::Wait(int ms) {
   return readable;
 }
 
-bool TWaylandPresenter::Waiting() {
+TFrameNews TWaylandPresenter::TakeNews() {
   Dispatch();
-  return Frame_ != nullptr;
-}
-
-bool TWaylandPresenter::TakeFrameDue() {
-  Dispatch();
-  const bool due = FrameDue_;
+  TFrameNews news;
+  news.Came = FrameDue_;
+  news.Awaited = Frame_ != nullptr;
   FrameDue_ = false;
-  return due;
+  return news;
 }
 
-bool TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::int32_t height,
-                                const TRect& changed) {
+TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::int32_t height,
+                                 const TRect& changed) {
+  // A buffer on the surface of a window never shown would keep SDL from
+  // giving it its toplevel role; showing it sends all anyway.
+  if (!(SDL_GetWindowFlags(Window_) & SDL_WINDOW_SHOWN)) return TRect{};
   Dispatch();
   if (width != Width_ || height != Height_) {
     DropBuffers();
@@ -239,7 +239,7 @@ bool TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::i
   Damage_.Changed(changed);
   // One frame per frame callback; none while the compositor shows nothing
   // of the window.
-  if (Frame_ || !Damage_.Pending()) return false;
+  if (Frame_ || !Damage_.Pending()) return TRect{};
   // A buffer the compositor has given back, the one not on the screen
   // first (the front one would have to wait for its release otherwise).
   const int front = Damage_.Front();
@@ -247,7 +247,7 @@ bool TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::i
   for (int i = 0; i < kBuffers; ++i) {
     if (!Buffers_[i].Busy && (chosen < 0 || chosen == front)) chosen = i;
   }
-  if (chosen < 0) return false;
+  if (chosen < 0) return TRect{};
   TBuffer& b = Buffers_[chosen];
   const TSwapDamage::TPlan plan = Damage_.Plan(chosen);
   const std::size_t w = static_cast<std::size_t>(width);
@@ -285,8 +285,8 @@ bool TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::i
   b.Busy = true;
   FrameDue_ = false;
   Damage_.Committed(chosen);
-  ++Commits_;
-  return true;
+  return Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, width),
+              std::min(changed.Bottom, height));
 }
 
 TColor TWaylandPresenter::ShownPixel(std::int32_t x, std::int32_t y) const {

@@ -1,5 +1,5 @@
 // The backend's waits in a web browser. The program's loop blocks as it
-// does on the desktop; Asyncify suspends it at these two calls and gives the
+// does on the desktop; Asyncify suspends it at its one wait and gives the
 // page back to the browser, which resumes it at the next animation frame,
 // on input or after a timeout. Key events reach SDL's queue through its own
 // listeners while the program is suspended; ours only end the wait, a task
@@ -18,31 +18,27 @@ namespace {
 EM_JS(int, ts_web_start, (), {
   if (typeof window === 'undefined') return 0;
   if (Module.titlescreenWake) return 1;
-  const wake = {wakeUp: null, forFrame: false, timer: 0, frameAsked: false, frameCame: false};
-  wake.end = function(came) {
+  const wake = {wakeUp: null, timer: 0, frameAsked: false, frameCame: false};
+  wake.end = function() {
     const wakeUp = wake.wakeUp;
     if (!wakeUp) return;
     wake.wakeUp = null;
-    wake.forFrame = false;
     if (wake.timer) {
       clearTimeout(wake.timer);
       wake.timer = 0;
     }
-    wakeUp(came);
+    wakeUp(0);
   };
-  wake.fire = function() { wake.end(0); };
+  wake.fire = function() { wake.end(); };
   wake.onTimeout = function() {
     wake.timer = 0;
-    wake.end(0);
+    wake.end();
   };
-  // A frame that comes while no wait is for it is kept for the next.
+  // Kept until taken; it ends the wait under way.
   wake.onFrame = function() {
     wake.frameAsked = false;
-    if (wake.forFrame) {
-      wake.end(1);
-    } else {
-      wake.frameCame = true;
-    }
+    wake.frameCame = true;
+    wake.end();
   };
   Module.titlescreenWake = wake;
   const later = function() { setTimeout(wake.fire, 0); };
@@ -54,28 +50,28 @@ EM_JS(int, ts_web_start, (), {
   return 1;
 });
 
-// While the program is resumed the import runs again, and Asyncify gives it
-// the value passed to wakeUp: nothing before handleSleep may act.
-EM_JS(int, ts_web_wait_frame, (), {
-  return Asyncify.handleSleep(function(wakeUp) {
-    const wake = Module.titlescreenWake;
-    if (wake.frameCame) {
-      wake.frameCame = false;
-      wakeUp(1);
-      return;
-    }
-    if (!wake.frameAsked) {
-      wake.frameAsked = true;
-      requestAnimationFrame(wake.onFrame);
-    }
-    wake.forFrame = true;
-    wake.wakeUp = wakeUp;
-  });
+EM_JS(int, ts_web_take_frame, (), {
+  const wake = Module.titlescreenWake;
+  if (wake.frameCame) {
+    wake.frameCame = false;
+    return 1;
+  }
+  if (!wake.frameAsked) {
+    wake.frameAsked = true;
+    requestAnimationFrame(wake.onFrame);
+  }
+  return 0;
 });
 
+// While the program is resumed the import runs again, and Asyncify gives it
+// the value passed to wakeUp: nothing before handleSleep may act.
 EM_JS(void, ts_web_wait_input, (int ms), {
   Asyncify.handleSleep(function(wakeUp) {
     const wake = Module.titlescreenWake;
+    if (wake.frameCame) {
+      wakeUp(0);
+      return;
+    }
     wake.wakeUp = wakeUp;
     if (ms >= 0) wake.timer = setTimeout(wake.onTimeout, ms);
   });
@@ -93,7 +89,7 @@ bool Start() {
   return ts_web_start() != 0;
 }
 
-bool WaitForAnimationFrame() { return ts_web_wait_frame() != 0; }
+bool TakeAnimationFrame() { return ts_web_take_frame() != 0; }
 
 void WaitForInput(int ms) { ts_web_wait_input(ms); }
 

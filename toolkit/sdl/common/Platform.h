@@ -1,0 +1,93 @@
+// What one window system does beyond SDL's own behaviour. One class per
+// window system (x11/, wayland/, windows/, web/, headless/), each made by
+// the selection point (Platforms.cpp) for the video driver that SDL runs;
+// what a platform leaves alone is SDL's default, here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Backend.h"
+#include "Presenter.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace backend {
+
+// What a wait knows of the program's state.
+struct TWaitContext {
+  SDL_Window* Window = nullptr;     // the window that paces frames; null before one is made
+  TPresenter* Presenter = nullptr;  // its presenter
+  bool WatchingBorders = false;     // a window manager's borders may come in
+  bool Unseen = false;              // the window system has stopped asking for frames
+};
+
+// How a wait ended.
+enum class TWaitEnd {
+  Failed,
+  // Input may have come: SDL reads its sources on its next pump.
+  MayHaveCome,
+  // The time passed and the wait read the window system's connection
+  // itself, finding nothing: SDL has nothing new to read either.
+  NothingCame,
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+  TPlatform(const TPlatform&) = delete;
+  TPlatform& operator=(const TPlatform&) = delete;
+
+  // A driver that shows nothing (SDL's dummy and offscreen): frames are not
+  // paced, and nobody sees a window.
+  virtual bool ShowsNothing() const { return false; }
+
+  // Before SDL makes a window; sdlsOwn: the window is to be made as SDL
+  // makes it, for its renderer.
+  virtual void BeforeWindowMade(bool /*sdlsOwn*/) {}
+  // A window SDL has just made, hidden: what the window manager is told
+  // beyond what SDL tells it (its functions, decorations, names).
+  virtual void WindowMade(SDL_Window* /*window*/, const std::string& /*caption*/,
+                          const TWindowStyle& /*style*/) {}
+  virtual void CaptionChanged(SDL_Window* /*window*/, const std::string& /*caption*/) {}
+  // The presenter of a new window: the window's own surface, or SDL's
+  // renderer where it has none or renderer is set. Throws Exception where
+  // neither can be had; null where the window, as the platform had SDL make
+  // it, cannot present: it is then made again as SDL makes it.
+  virtual std::unique_ptr<TPresenter> MakePresenter(SDL_Window* window, bool renderer);
+  // Whether a window's least and largest size reach the window system only
+  // once it is mapped, and are to be given again then.
+  virtual bool SizeLimitsOnceMapped() const { return false; }
+  // The window's borders, where the window system knows them before the
+  // window is mapped (Windows). False where a window manager reports them
+  // only once the window is mapped (X11), or never.
+  virtual bool BordersBeforeMapping(SDL_Window* window, TBorders& borders);
+  // Places the client area's top-left corner at (x, y) on the screen.
+  virtual void PlaceWindow(SDL_Window* window, int x, int y);
+  // A non-resizable window's least and largest client size.
+  virtual void KeepSize(SDL_Window* window, int width, int height);
+
+  // Frames a second of the display the window is on; 0 where nothing is
+  // shown.
+  virtual int FrameRate(SDL_Window* window);
+
+  // The one wait: sleeps until input may have come (from the window
+  // system, from another thread's push), ms milliseconds have passed
+  // (ms < 0: no limit) or the presenter's window system has said something.
+  virtual TWaitEnd Wait(const TWaitContext& context, int ms);
+  // An event another thread pushed that the platform's wait took out of
+  // SDL's queue to wake for it; false when none is waiting.
+  virtual bool TakeForeignEvent(SDL_Event& /*event*/) { return false; }
+
+  // SDL's reason for the last failure, in the words a user reads.
+  virtual std::string FailureText(const std::string& sdlText) const { return sdlText; }
+  // Why the connection to the display has gone, once SDL has said it quits;
+  // empty while it stands (or where the window system cannot tell).
+  virtual std::string DisplayLost() const { return ""; }
+
+ protected:
+  TPlatform() = default;
+};
+
+}  // namespace backend

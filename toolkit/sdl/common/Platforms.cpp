@@ -1,0 +1,105 @@
+// The selection point: the one place that knows which window systems this
+// build has. Each platform's folder (../x11, ../wayland, ../windows, ../web,
+// ../headless) is compiled in where its libraries are found and defines
+// TITLESCREEN_PLATFORM_<NAME> for this file (its CMakeLists.txt); this file
+// holds the build's only platform #ifs. A new platform is one more line in
+// the table and one more folder.
+#include "Platforms.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "headless/HeadlessPlatform.h"
+#if defined(TITLESCREEN_PLATFORM_X11)
+#include "x11/X11Platform.h"
+#endif
+#if defined(TITLESCREEN_PLATFORM_WAYLAND)
+#include "wayland/WaylandPlatform.h"
+#endif
+#if defined(TITLESCREEN_PLATFORM_WINDOWS)
+#include "windows/WindowsPlatform.h"
+#endif
+#if defined(TITLESCREEN_PLATFORM_WEB)
+#include "web/WebPlatform.h"
+#endif
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace backend {
+
+namespace {
+
+// SDL's own behaviour, for a video driver that no platform here is for.
+class TSdlPlatform final : public TPlatform {};
+
+struct TEntry {
+  const char* Driver;  // SDL's name for its video driver
+  // Before video starts (may be null): hints, the environment, checks.
+  void (*Prepare)(const TStartOptions& options);
+  std::unique_ptr<TPlatform> (*Make)();
+};
+
+const TEntry kPlatforms[] = {
+#if defined(TITLESCREEN_PLATFORM_X11)
+    {"x11", PrepareX11Video, MakeX11Platform},
+#endif
+#if defined(TITLESCREEN_PLATFORM_WAYLAND)
+    {"wayland", PrepareWaylandVideo, MakeWaylandPlatform},
+#endif
+#if defined(TITLESCREEN_PLATFORM_WINDOWS)
+    {"windows", nullptr, MakeWindowsPlatform},
+#endif
+#if defined(TITLESCREEN_PLATFORM_WEB)
+    {"emscripten", PrepareWebVideo, MakeWebPlatform},
+#endif
+    {"dummy", nullptr, MakeHeadlessPlatform},
+    {"offscreen", nullptr, MakeHeadlessPlatform},
+};
+
+}  // namespace
+
+void PrepareVideo(const TStartOptions& options) {
+  for (const TEntry& entry : kPlatforms) {
+    if (entry.Prepare) entry.Prepare(options);
+  }
+}
+
+std::unique_ptr<TPlatform> MakePlatform(const char* driver) {
+  for (const TEntry& entry : kPlatforms) {
+    if (driver && std::strcmp(driver, entry.Driver) == 0) return entry.Make();
+  }
+  return std::make_unique<TSdlPlatform>();
+}
+
+#if defined(TITLESCREEN_PLATFORM_WINDOWS)
+bool SystemColorOf(int index, TColor& color) { return WindowsSystemColor(index, color); }
+#else
+bool SystemColorOf(int /*index*/, TColor& /*color*/) { return false; }
+#endif
+
+#if defined(_WIN32)
+bool ProcessOutOfFiles() { return false; }
+#else
+bool ProcessOutOfFiles() {
+  // Four: a connection to the window system and what SDL opens beside it.
+  int fds[4];
+  int opened = 0;
+  bool out = false;
+  for (; opened < 4; ++opened) {
+    fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fds[opened] < 0) {
+      out = errno == EMFILE || errno == ENFILE;
+      break;
+    }
+  }
+  for (int i = 0; i < opened; ++i) close(fds[i]);
+  return out;
+}
+#endif
+
+}  // namespace backend

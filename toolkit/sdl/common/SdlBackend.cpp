@@ -1,0 +1,471 @@
+// The backend on SDL: windows, events, presenting, the waits and the
+// message box, the same on every window system; what differs is the
+// running platform's (Platform.h, chosen in Platforms.cpp) and its
+// windows' presenters' (Presenter.h). Its private helpers: SdlKeys.cpp
+// (keys both ways) and SdlGamepads.cpp (game controllers as keys).
+#include <SDL.h>
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <string>
+
+#include "Backend.h"
+#include "Errors.h"
+#include "Platforms.h"
+#include "SdlFailure.h"
+#include "SdlKeys.h"
+#include "State.h"
+
+namespace backend {
+
+std::unique_ptr<TState> gState;
+
+std::uint64_t SystemClock() {
+  static const Uint64 frequency = SDL_GetPerformanceFrequency();
+  const Uint64 ticks = SDL_GetPerformanceCounter();
+  return static_cast<std::uint64_t>(ticks / frequency * 1000000000ull +
+                                    ticks % frequency * 1000000000ull / frequency);
+}
+
+void ThrowIfSdlOutOfMemory() {
+  if (std::string(SDL_GetError()).find("Out of memory") != std::string::npos) throw EOutOfMemory();
+}
+
+void ThrowSdlFailure(const TPlatform& platform) {
+  ThrowIfSdlOutOfMemory();
+  throw Exception(platform.FailureText(SDL_GetError()));
+}
+
+namespace {
+
+// How long after mapping a window the backend looks for the borders that a
+// window manager reports (a busy one may take seconds); without a window
+// manager none ever come.
+constexpr Uint32 kBordersWatchMs = 60000;
+// How often a wait looks at the controllers while one is open: the window
+// system's connection tells nothing of them.
+constexpr int kPadLookMs = 8;
+// How often SDL reads its sources at least, even when every wait timed out
+// with nothing to read: plugged-in controllers are found by looking.
+constexpr Uint64 kLookAnywayMs = 100;
+
+TWindow* PacingWindow() { return gState->Windows.empty() ? nullptr : gState->Windows.front(); }
+
+bool PadsOpen() { return gState->Gamepads && gState->Gamepads->OpenCount() > 0; }
+
+// A controller's key-down goes where typed keys go: to the window with the
+// keyboard focus, or with none to the main form.
+void PadKeyDown(WORD key, TEvent& out) {
+  out = TEvent{};
+  out.Kind = TEventKind::KeyDown;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  out.WindowId = focus ? SDL_GetWindowID(focus) : 0;
+  out.Key = key;
+}
+
+bool DueRepeat(TEvent& out) {
+  WORD key = 0;
+  if (!gState->Gamepads || !gState->Gamepads->DueRepeat(key)) return false;
+  PadKeyDown(key, out);
+  return true;
+}
+
+// Turns an SDL event into a toolkit event; false for events the toolkit
+// does not deliver. A quit that is the display's loss is that failure.
+bool Translate(const SDL_Event& e, TEvent& out) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (const std::string lost = gState->Platform->DisplayLost(); !lost.empty()) {
+        throw Exception(lost);
+      }
+      out = TEvent{};
+      out.Kind = TEventKind::Quit;
+      return true;
+    case SDL_KEYDOWN: {
+      const WORD vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
+      if (vk == 0) return false;
+      out = TEvent{};
+      out.Kind = TEventKind::KeyDown;
+      out.WindowId = e.key.windowID;
+      out.Key = vk;
+      out.Shift = ShiftState(e.key.keysym.mod);
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      out = TEvent{};
+      out.WindowId = e.window.windowID;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          out.Kind = TEventKind::Close;
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out.Kind = TEventKind::Expose;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.Kind = TEventKind::Invalidated;
+          return true;
+        default:
+          return false;
+      }
+    default: {
+      WORD key = 0;
+      if (!gState->Gamepads || !gState->Gamepads->Translate(e, key)) return false;
+      PadKeyDown(key, out);
+      return true;
+    }
+  }
+}
+
+// A Borders event for the first window whose borders have turned up.
+bool BordersReported(TEvent& out) {
+  for (TWindow* w : gState->Windows) {
+    if (!w->WatchBorders) continue;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const int rc = SDL_GetWindowBordersSize(w->Handle.get(), &top, &left, &bottom, &right);
+    const TBorders borders{left, top, right, bottom};
+    if (rc == 0 && borders.Known()) {
+      w->WatchBorders = false;
+      out = TEvent{};
+      out.Kind = TEventKind::Borders;
+      out.WindowId = SDL_GetWindowID(w->Handle.get());
+      out.Borders = borders;
+      return true;
+    }
+    if (rc != 0 || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
+  }
+  return false;
+}
+
+bool WatchingBorders() {
+  return std::any_of(gState->Windows.begin(), gState->Windows.end(),
+                     [](TWindow* w) { return w->WatchBorders; });
+}
+
+// Lets SDL read what the window system and the controllers have for it,
+// unless the last wait read the window system's connection itself and
+// found nothing, with no controller open: then there is nothing, and the
+// reads would only fail. Now and then it reads anyway: plugged-in
+// controllers are found so.
+void PumpIfNeeded() {
+  TState& s = *gState;
+  const Uint64 now = SDL_GetTicks64();
+  if (!s.Quiet || now - s.LastPump >= kLookAnywayMs) {
+    SDL_PumpEvents();
+    s.LastPump = now;
+  }
+}
+
+// The next event to deliver, without waiting.
+bool NextEvent(TEvent& event) {
+  TState& s = *gState;
+  if (!s.Pending.empty()) {
+    event = s.Pending.front();
+    s.Pending.pop_front();
+    return true;
+  }
+  SDL_Event e;
+  while (s.Platform->TakeForeignEvent(e)) {
+    if (Translate(e, event)) return true;
+  }
+  PumpIfNeeded();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (Translate(e, event)) return true;
+  }
+  return BordersReported(event) || DueRepeat(event);
+}
+
+// Whether an event is waiting to be delivered; it stays queued.
+bool EventPending() {
+  if (!gState->Pending.empty()) return true;
+  TEvent event;
+  if (!NextEvent(event)) return false;
+  gState->Pending.push_front(event);
+  return true;
+}
+
+// The one wait: sleeps until input may have come, ms milliseconds have
+// passed (ms < 0: no limit) or a held controller button is due to repeat.
+// False when waiting failed.
+bool WaitForInput(int ms) {
+  TState& s = *gState;
+  const int repeat = s.Gamepads ? s.Gamepads->MsToNextRepeat() : -1;
+  if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
+  if (PadsOpen() && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
+  TWaitContext context;
+  if (TWindow* w = PacingWindow()) {
+    context.Window = w->Handle.get();
+    context.Presenter = w->Presenter.get();
+  }
+  context.WatchingBorders = WatchingBorders();
+  context.Unseen = s.Pacer.Unseen();
+  const TWaitEnd end = s.Platform->Wait(context, ms);
+  // Controllers are read only by pumping.
+  s.Quiet = end == TWaitEnd::NothingCame && !PadsOpen();
+  return end != TWaitEnd::Failed;
+}
+
+int FrameRate() {
+  TState& s = *gState;
+  if (s.Options.FrameRate > 0) return s.Options.FrameRate;
+  if (s.Platform->ShowsNothing()) return 0;
+  TWindow* w = PacingWindow();
+  return s.Platform->FrameRate(w ? w->Handle.get() : nullptr);
+}
+
+void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
+  if (!window->Resizable) gState->Platform->KeepSize(window->Handle.get(), width, height);
+}
+
+void CloseWindow(TWindow* window) {
+  assert(gState);
+  auto& windows = gState->Windows;
+  windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+  std::unique_ptr<TWindow> owned(window);
+  if (owned->Presenter) owned->Presenter->WindowClosing();
+  owned->Handle.reset();
+  owned->Presenter.reset();
+}
+
+}  // namespace
+
+void TWindowCloser::operator()(TWindow* window) const {
+  if (window) CloseWindow(window);
+}
+
+void Start(const TStartOptions& options) {
+  if (gState) return;
+  // Drawing goes into the window system's own framebuffer (shared memory
+  // on X11, GDI on Windows) rather than through a GPU renderer that SDL
+  // would put behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Where a renderer is needed after all (no framebuffer of the window
+  // system's own): our stretch decides every pixel, SDL copies 1:1 and
+  // waits for the refresh.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A is the south face button on every pad, whatever its label says.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  PrepareVideo(options);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL says "no video device" where it could not open one for want of
+    // file descriptors: the real reason then.
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
+    throw Exception(SDL_GetError());
+  }
+  auto state = std::make_unique<TState>(options);
+  state->Platform = MakePlatform(SDL_GetCurrentVideoDriver());
+  // With no display SDL falls back to drivers that show nothing; a window
+  // nobody can see is only wanted when asked for by name (as tests do).
+  if (state->Platform->ShowsNothing() && !SDL_getenv("SDL_VIDEODRIVER")) {
+    state.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ProcessOutOfFiles()) throw Exception("Too many open files");
+    throw Exception("No available video device");
+  }
+  gState = std::move(state);
+  // Controllers are optional: without them the keyboard still works.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    gState->Gamepads = std::make_unique<TGamepads>();
+  }
+}
+
+void Stop() {
+  // The reverse of Start; subsystems that others started keep running.
+  if (!gState) return;
+  assert(gState->Windows.empty() && "windows outlive the backend");
+  if (gState->Gamepads) {
+    gState->Gamepads.reset();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  gState.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ClampClientSize(std::int32_t& width, std::int32_t& height) {
+  width = std::clamp(width, 1, kMaxClientSize);
+  height = std::clamp(height, 1, kMaxClientSize);
+}
+
+TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_t y,
+                         std::int32_t clientWidth, std::int32_t clientHeight,
+                         const TWindowStyle& style) {
+  assert(gState && "windows are made once the backend has started");
+  assert(clientWidth >= 1 && clientWidth <= kMaxClientSize && clientHeight >= 1 &&
+         clientHeight <= kMaxClientSize && "client size not clamped");
+  TPlatform& platform = *gState->Platform;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (style.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
+  auto window = std::make_unique<TWindow>();
+  window->Resizable = style.Resizable;
+  const auto make = [&](bool sdlsOwn) {
+    window->Handle.reset();
+    platform.BeforeWindowMade(sdlsOwn);
+    window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
+    if (!window->Handle) ThrowSdlFailure(platform);
+    platform.WindowMade(window->Handle.get(), caption, style);
+    KeepSize(window.get(), clientWidth, clientHeight);
+    window->Presenter = platform.MakePresenter(window->Handle.get(), sdlsOwn);
+  };
+  make(gState->Options.Renderer);
+  if (!window->Presenter) make(true);
+  if (!window->Presenter) ThrowSdlFailure(platform);
+  gState->Windows.push_back(window.get());
+  return TWindowHandle(window.release());
+}
+
+std::uint32_t WindowId(const TWindow* window) {
+  assert(window);
+  return SDL_GetWindowID(window->Handle.get());
+}
+
+void SetCaption(TWindow* window, const std::string& caption) {
+  assert(window);
+  SDL_SetWindowTitle(window->Handle.get(), caption.c_str());
+  gState->Platform->CaptionChanged(window->Handle.get(), caption);
+}
+
+void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height) {
+  assert(window);
+  if (!pixels || width <= 0 || height <= 0) return;
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+  if (!icon) return;
+  for (std::int32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const TColor c = pixels[y * width + x] & 0xFFFFFF;
+      row[x] = c == 0 ? 0 : (c | 0xFF000000u);
+    }
+  }
+  SDL_SetWindowIcon(window->Handle.get(), icon);
+  SDL_FreeSurface(icon);
+}
+
+bool BordersBeforeShowing(const TWindow* window, TBorders& borders) {
+  assert(window);
+  return gState->Platform->BordersBeforeMapping(window->Handle.get(), borders);
+}
+
+void MapWindow(TWindow* window, TBorders& borders) {
+  assert(window);
+  borders = TBorders{};
+  TPlatform& platform = *gState->Platform;
+  SDL_ShowWindow(window->Handle.get());
+  if (platform.SizeLimitsOnceMapped()) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->Handle.get(), &width, &height);
+    KeepSize(window, width, height);
+  }
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
+    return;  // this driver knows no borders
+  }
+  borders = TBorders{left, top, right, bottom};
+  if (borders.Known()) return;
+  // A window manager sets the borders a little after mapping, if at all.
+  window->WatchBorders = true;
+  window->BordersWatchEnd = SDL_GetTicks() + kBordersWatchMs;
+}
+
+void UnmapWindow(TWindow* window) {
+  assert(window);
+  window->WatchBorders = false;
+  SDL_HideWindow(window->Handle.get());
+  window->Presenter->Hidden();
+}
+
+void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
+  assert(window);
+  assert(width >= 1 && width <= kMaxClientSize && height >= 1 && height <= kMaxClientSize &&
+         "client size not clamped");
+  // The limits first: a window never sized outside them.
+  if (!window->Resizable) {
+    SDL_SetWindowMaximumSize(window->Handle.get(), kMaxClientSize, kMaxClientSize);
+    SDL_SetWindowMinimumSize(window->Handle.get(), 1, 1);
+  }
+  SDL_SetWindowSize(window->Handle.get(), width, height);
+  KeepSize(window, width, height);
+}
+
+void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y) {
+  assert(window);
+  gState->Platform->PlaceWindow(window->Handle.get(), x, y);
+}
+
+void ScreenSize(std::int32_t& width, std::int32_t& height) {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  } else {
+    width = height = 0;
+  }
+}
+
+void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
+             const TRect& r) {
+  assert(window);
+  assert((pixels || width <= 0 || height <= 0) && "no pixels to present");
+  assert(r.Left >= 0 && r.Top >= 0 && r.Right <= width && r.Bottom <= height &&
+         "the rectangle to send lies outside the client");
+  if (width <= 0 || height <= 0) return;
+  const TRect sent = window->Presenter->Present(pixels, width, height, r);
+  if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return;
+  window->LastSent = sent;
+  ++window->Presents;
+}
+
+bool WaitForFrameTime() {
+  if (!gState) return true;
+  TState& s = *gState;
+  const int rate = FrameRate();
+  for (;;) {
+    TWindow* paced = PacingWindow();
+    // A rate chosen at start paces by the beat alone.
+    const TPacing pacing =
+        !paced || s.Options.FrameRate > 0 ? TPacing::Beat : paced->Presenter->Pacing();
+    const TFrameNews news = paced ? paced->Presenter->TakeNews() : TFrameNews{};
+    if (news.Came) s.Quiet = false;
+    const std::uint64_t ns = s.Pacer.Next(rate, pacing, news);
+    if (ns == 0) return true;
+    if (EventPending()) return false;
+    // At most a second at a time: the rate may change meanwhile.
+    const int ms = ns == TFramePacer::kNoLimit
+                       ? -1
+                       : static_cast<int>(std::min<std::uint64_t>((ns + 999999) / 1000000, 1000));
+    WaitForInput(ms);
+  }
+}
+
+bool PollEvent(TEvent& event) {
+  if (!gState) return false;
+  return NextEvent(event);
+}
+
+void WaitEvent(TEvent& event) {
+  if (!gState) return;
+  for (;;) {
+    if (NextEvent(event)) return;
+    if (!WaitForInput(-1)) break;
+  }
+  event = TEvent{};
+}
+
+TColor SystemColor(int index) {
+  TColor color = 0;
+  if (SystemColorOf(index, color)) return color;
+  constexpr int kButtonFace = 15;
+  return index == kButtonFace ? RGB(212, 208, 200) : clBlack;
+}
+
+bool ShowErrorBox(const std::string& caption, const std::string& text) {
+  // No parent: with one and no window manager the box lands in the wrong place.
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) ==
+         0;
+}
+
+}  // namespace backend

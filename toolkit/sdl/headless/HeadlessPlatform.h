@@ -1,0 +1,23 @@
+// SDL's drivers that show nothing (dummy, offscreen), which tests name and
+// SDL falls back to without a display: no window is seen, so frames are
+// not paced.
+#pragma once
+
+#include <memory>
+
+#include "common/Platform.h"
+
+namespace backend {
+
+class THeadlessPlatform : public TPlatform {
+ public:
+  THeadlessPlatform() = default;
+  bool ShowsNothing() const override { return true; }
+  int FrameRate(SDL_Window* /*window*/) override { return 0; }
+};
+
+// With a wait of our own where the system has poll() (these drivers have no
+// connection whose wait would wake for other threads' pushes), else SDL's.
+std::unique_ptr<TPlatform> MakeHeadlessPlatform();
+
+}  // namespace backend

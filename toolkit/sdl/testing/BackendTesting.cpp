@@ -1,0 +1,113 @@
+// The tests' hooks into the backend (BackendTesting.h): built into the
+// tests' library only.
+#include "BackendTesting.h"
+
+#include <SDL.h>
+
+#include <cassert>
+#include <numeric>
+
+#include "SdlKeys.h"
+#include "State.h"
+
+namespace backend {
+
+namespace {
+
+Uint32 SdlWindowId(const TWindow* window) {
+  return window ? SDL_GetWindowID(window->Handle.get()) : 0;
+}
+
+void PostWindowEvent(const TWindow* window, Uint8 kind) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SdlWindowId(window);
+  e.window.event = kind;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SdlWindowId(window);
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = SdlKey(key);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  e.key.keysym.mod = SdlMod(shift);
+  if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) || key == VK_DECIMAL) {
+    e.key.keysym.mod |= KMOD_NUM;
+  }
+  SDL_PushEvent(&e);
+}
+
+void PostClose(const TWindow* window) { PostWindowEvent(window, SDL_WINDOWEVENT_CLOSE); }
+
+void PostExpose(const TWindow* window) { PostWindowEvent(window, SDL_WINDOWEVENT_EXPOSED); }
+
+void PostInvalidated(const TWindow* window) {
+  PostWindowEvent(window, SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+// As a window manager's report arrives: among the backend's own events.
+void PostBorders(const TWindow* window, const TBorders& borders) {
+  assert(gState);
+  TEvent event;
+  event.Kind = TEventKind::Borders;
+  event.WindowId = SdlWindowId(window);
+  event.Borders = borders;
+  gState->Pending.push_back(event);
+}
+
+void SetFrameRateForTests(int framesPerSecond) {
+  assert(gState);
+  gState->Options.FrameRate = framesPerSecond;
+  gState->Pacer.Reset();
+}
+
+void SetClockForTests(TFramePacer::TClock clock) {
+  assert(gState);
+  gState->Pacer = TFramePacer(clock ? clock : SystemClock);
+}
+
+TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y) {
+  assert(window);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->Handle.get(), &w, &h);
+  if (x < 0 || y < 0 || x >= w || y >= h) return clInvalid;
+  return window->Presenter->ShownPixel(x, y);
+}
+
+TRect LastSent(const TWindow* window) {
+  assert(window);
+  return window->LastSent;
+}
+
+TShownStyle ShownStyle(const TWindow* window) {
+  assert(window);
+  SDL_Window* w = window->Handle.get();
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  int width = 0, height = 0, minW = 0, minH = 0, maxW = 0, maxH = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  SDL_GetWindowMinimumSize(w, &minW, &minH);
+  SDL_GetWindowMaximumSize(w, &maxW, &maxH);
+  return TShownStyle{(flags & SDL_WINDOW_RESIZABLE) != 0, (flags & SDL_WINDOW_BORDERLESS) == 0,
+                     minW == width && maxW == width && minH == height && maxH == height};
+}
+
+bool Mapped(const TWindow* window) {
+  assert(window);
+  return (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN) != 0;
+}
+
+long PresentCount() {
+  if (!gState) return 0;
+  return std::accumulate(gState->Windows.begin(), gState->Windows.end(), 0L,
+                         [](long sum, const TWindow* w) { return sum + w->Presents; });
+}
+
+long LiveObjectCount() { return gState ? static_cast<long>(gState->Windows.size()) : 0; }
+
+}  // namespace backend

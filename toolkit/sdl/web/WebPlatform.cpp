@@ -1,0 +1,67 @@
+#include "WebPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "Web.h"
+#include "common/SdlPresenters.h"
+
+namespace backend {
+
+namespace {
+
+bool gInPage = false;  // in a page rather than under node (PrepareWebVideo)
+
+// The page's canvas: only the rectangle that changed goes into it.
+class TCanvasPresenter final : public TPresenter {
+ public:
+  TRect Present(const TColor* pixels, std::int32_t width, std::int32_t height,
+                const TRect& r) override {
+    TRect send = r;
+    // A canvas of a new size holds nothing yet.
+    if (width != Width_ || height != Height_) {
+      Width_ = width;
+      Height_ = height;
+      send = Rect(0, 0, width, height);
+    }
+    const TRect sent = ClipTo(send, width, height);
+    if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return TRect{};
+    web::PresentRect(pixels, width, height, sent);
+    return sent;
+  }
+  TPacing Pacing() const override { return TPacing::Animation; }
+  TFrameNews TakeNews() override {
+    TFrameNews news;
+    news.Came = web::TakeAnimationFrame();
+    news.Awaited = !news.Came;
+    return news;
+  }
+  // The page's pixels are read back from its canvas by the page's tests.
+  TColor ShownPixel(std::int32_t /*x*/, std::int32_t /*y*/) const override { return clInvalid; }
+
+ private:
+  std::int32_t Width_ = 0;
+  std::int32_t Height_ = 0;
+};
+
+class TWebPlatform final : public TPlatform {
+ public:
+  std::unique_ptr<TPresenter> MakePresenter(SDL_Window* window, bool renderer) override {
+    if (gInPage && !renderer) return std::make_unique<TCanvasPresenter>();
+    return TPlatform::MakePresenter(window, renderer);
+  }
+  TWaitEnd Wait(const TWaitContext& context, int ms) override {
+    if (!gInPage) return TPlatform::Wait(context, ms);
+    web::WaitForInput(ms);
+    return TWaitEnd::MayHaveCome;
+  }
+};
+
+}  // namespace
+
+void PrepareWebVideo(const TStartOptions& /*options*/) { gInPage = web::Start(); }
+
+std::unique_ptr<TPlatform> MakeWebPlatform() { return std::make_unique<TWebPlatform>(); }
+
+}  // namespace backend

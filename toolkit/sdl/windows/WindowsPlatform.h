@@ -1,0 +1,16 @@
+// Windows: the window's style bits beyond SDL's resizable flag, the
+// system's colours, and SDL's failure texts without the unrelated system
+// error SDL appends. Built for Windows only.
+#pragma once
+
+#include <memory>
+
+#include "common/Platform.h"
+
+namespace backend {
+
+std::unique_ptr<TPlatform> MakeWindowsPlatform();
+// The system's colour for a system colour index; also before video starts.
+bool WindowsSystemColor(int index, TColor& color);
+
+}  // namespace backend
