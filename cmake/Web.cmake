@@ -22,7 +22,8 @@ set(TITLESCREEN_DESKTOP_FILES OFF)
 
 # --- The package: a .zip ----------------------------------------------------
 # One folder: titlescreen.html (also as index.html), titlescreen.js,
-# titlescreen.wasm, bkg1.bmp, op00.bmp, the README, the licence and the news.
+# titlescreen.wasm, bkg1.bmp, op00.bmp, the README for a web host
+# (doc/web-host.md), the licence and the news.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-web)
 set(CPACK_STRIP_FILES OFF)

@@ -193,7 +193,7 @@ done
 report() {
   echo "Not found:" >&2
   printf '  %s\n' "${missing_checks[@]}" >&2
-  echo "The README's \"Building elsewhere\" names the packages of other distributions." >&2
+  echo "doc/building.md (\"Building elsewhere\") names the packages of other distributions." >&2
 }
 
 if [ "${TITLESCREEN_NO_INSTALL:-}" = 1 ]; then

@@ -9,6 +9,8 @@
 #   -DSTANDIN=...     the stand-in for EGL, relative to the prefix (empty in
 #                     builds without it), and -DSTANDIN_FROM_BINDIR=... the
 #                     path by which the program finds it from its folder
+#   -DDOCUMENTS=a|b   the documents installed beside the README, relative
+#                     to its folder
 #   -DSTAGE=...       install under this DESTDIR (the build's own prefix), or
 #   -DAT_PREFIX=ON    install with --prefix PREFIX, no DESTDIR
 set(id io.github.titlescreen.titlescreen)
@@ -43,6 +45,10 @@ endforeach()
 if(STANDIN)
   list(APPEND expected ${STANDIN})
 endif()
+string(REPLACE "|" ";" documents "${DOCUMENTS}")
+foreach(document IN LISTS documents)
+  list(APPEND expected ${DATAROOTDIR}/doc/titlescreen/${document})
+endforeach()
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${root}/${f}")
     message(FATAL_ERROR "not installed: ${f}")

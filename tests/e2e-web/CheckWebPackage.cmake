@@ -1,7 +1,9 @@
-# cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> -P CheckWebPackage.cmake
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DNAME=<package file name>
+#       -P CheckWebPackage.cmake
 # cpack's .zip of the web build unpacks to one folder that a web host serves
 # as it is: the page (also as index.html), its .js and .wasm, the two
-# pictures it fetches, the README, the licence and the news.
+# pictures it fetches, the README for a web host (doc/web-host.md), the
+# licence and the news.
 set(package_files LICENSE NEWS.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
                   titlescreen.js titlescreen.wasm)
 include(${CMAKE_CURRENT_LIST_DIR}/../CheckZipPackage.cmake)
@@ -17,6 +19,12 @@ foreach(pair "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
     message(FATAL_ERROR "${packed} in the package is not the build's app/${built}")
   endif()
 endforeach()
+# The README is the web host's, not the project's front page.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/doc/web-host.md
+                        ${WORK}/unpacked/${NAME}/README.md RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "README.md in the package is not doc/web-host.md")
+endif()
 # The page names its script by a path relative to its own folder.
 file(READ ${WORK}/unpacked/${NAME}/titlescreen.html page)
 if(NOT page MATCHES "src=\"titlescreen.js\"")

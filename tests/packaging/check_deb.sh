@@ -40,7 +40,7 @@ entry=$(dpkg-deb --fsys-tarfile "$deb" |
 printf '%s\n' "$entry" | grep -qx 'Exec=/usr/games/titlescreen' || fail "desktop entry: $entry"
 printf '%s\n' "$entry" | grep -qx 'Path=/usr/share/games/titlescreen' || fail "desktop entry: $entry"
 
-# Information and pedantic tags are shown, not counted. The README lists
+# Information and pedantic tags are shown, not counted. doc/packaging.md lists
 # any warning that is left and why; there is none.
 report=$(lintian --pedantic --fail-on error,warning "$deb" 2>&1) || fail "lintian:
 $report"
