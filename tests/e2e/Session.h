@@ -105,6 +105,10 @@ class TSession {
   // it; false where nothing sends one (no window manager).
   virtual bool CanRequestClose() const { return true; }
   virtual void RequestClose(const TWindow& window) = 0;
+  // Ends the window system under the program, as a crash of the server or
+  // the compositor would: the program's connection to its display breaks.
+  // False where the session cannot.
+  virtual bool LoseDisplay() { return false; }
 
  protected:
   // Starts the program (argv) in dir.

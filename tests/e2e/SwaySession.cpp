@@ -204,4 +204,9 @@ void TSwaySession::RequestClose(const std::string& criteria) const {
 
 void TSwaySession::Command(const std::string& command) const { Tool({"swaymsg", command}); }
 
+void TSwaySession::Stop() {
+  Keyboard_.reset();
+  Sway_.reset();
+}
+
 }  // namespace e2e

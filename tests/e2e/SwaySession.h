@@ -62,6 +62,8 @@ class TSwaySession {
   void RequestClose(const std::string& criteria) const;
   // Any other sway command, as in swaymsg 'workspace 2'.
   void Command(const std::string& command) const;
+  // Ends the compositor (and the keyboard held in it).
+  void Stop();
 
  private:
   void HoldKeyboard(const std::string& workDir);

@@ -35,6 +35,10 @@ class TWaylandSession : public TSession {
   // compositor's close request dismisses it as the user's OK would.
   void DismissErrorBox(const TWindow& box) override;
   void RequestClose(const TWindow& window) override;
+  bool LoseDisplay() override {
+    Sway_.Stop();
+    return true;
+  }
 
   // For what only sway can do (swaymsg 'workspace 2').
   const TSwaySession& Sway() const { return Sway_; }

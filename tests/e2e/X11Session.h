@@ -41,6 +41,10 @@ class TX11Session : public TSession {
   void DismissErrorBox(const TWindow& box) override { Key(box, "Return"); }
   bool CanRequestClose() const override { return WindowManager_; }
   void RequestClose(const TWindow& window) override;
+  bool LoseDisplay() override {
+    X_->Stop();
+    return true;
+  }
 
   TXSession& X() { return *X_; }
 

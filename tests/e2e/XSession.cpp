@@ -197,4 +197,9 @@ void TXSession::Key(const std::string& id, const std::string& key) const {
 
 void TXSession::RequestClose(const std::string& title) const { Client({"wmctrl", "-c", title}); }
 
+void TXSession::Stop() {
+  WindowManager_.reset();
+  Server_.reset();
+}
+
 }  // namespace e2e

@@ -67,6 +67,8 @@ class TXSession {
   void Key(const std::string& id, const std::string& key) const;
   // The window manager's close request, as its close button sends it.
   void RequestClose(const std::string& title) const;
+  // Ends the window manager and the X server.
+  void Stop();
 
  private:
   void StartServer(const std::vector<std::string>& screens);
