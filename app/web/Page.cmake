@@ -34,3 +34,5 @@ add_custom_target(web_page ALL DEPENDS ${page_dir}/bkg1.bmp ${page_dir}/op00.bmp
 
 install(FILES ${page_dir}/titlescreen.js ${page_dir}/titlescreen.wasm ${page_dir}/index.html
               ${page_dir}/titlescreen.png DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What the page does on phones and big screens, for whoever serves it.
+install(FILES ${web_dir}/PAGE.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,8 +1,9 @@
 # cmake -DBUILD_DIR=... -DWORK=... -DNAME=<package file name> -P CheckWebPackage.cmake
 # cpack's .zip of the web build unpacks to one folder that a web host serves
 # as it is: the page (also as index.html), its .js and .wasm, its icon, the
-# two pictures it fetches, the README, the licence and the news.
-set(package_files LICENSE NEWS.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
+# two pictures it fetches, the note on the page, the README, the licence and
+# the news.
+set(package_files LICENSE NEWS.md PAGE.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
                   titlescreen.js titlescreen.png titlescreen.wasm)
 include(${CMAKE_CURRENT_LIST_DIR}/../CheckZipPackage.cmake)
 foreach(pair "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
