@@ -247,14 +247,17 @@ TEST_F(BrowserPage, TheKeysForTouchShowOnlyWithATouchScreenAndNeverOverTheCanvas
   EXPECT_EQ(l.Keys, "none");
 
   ASSERT_TRUE(Page().Touchscreen(true)) << Page().Failure();
-  // Landscape: beside the canvas; portrait: below it.
+  // Landscape: beside the canvas; portrait: below it; where nothing fits,
+  // below it, the page scrolling to them.
   struct TCase {
     int Width, Height;
     const char* Keys;
     int Scale;
+    bool InView;
   };
-  for (const TCase& c : {TCase{1280, 800, "beside", 3}, TCase{400, 800, "below", 1},
-                         TCase{844, 390, "beside", 1}, TCase{390, 844, "below", 1}}) {
+  for (const TCase& c : {TCase{1280, 800, "beside", 3, true}, TCase{400, 800, "below", 1, true},
+                         TCase{844, 390, "beside", 1, true}, TCase{390, 844, "below", 1, true},
+                         TCase{300, 180, "below", 1, false}}) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
     ASSERT_TRUE(Page().Viewport(c.Width, c.Height)) << Page().Failure();
     l = WaitForLayout("showed the keys", [&](const TPageLayout& p) {
@@ -270,8 +273,11 @@ TEST_F(BrowserPage, TheKeysForTouchShowOnlyWithATouchScreenAndNeverOverTheCanvas
                                                 << " covers the canvas at " << Describe(l.Canvas);
       EXPECT_TRUE(b->Place.Left >= 0 && b->Place.Top >= 0 &&
                   b->Place.Left + b->Place.Width <= c.Width &&
-                  b->Place.Top + b->Place.Height <= c.Height)
+                  (!c.InView || b->Place.Top + b->Place.Height <= c.Height))
           << label << " at " << Describe(b->Place) << " is not wholly in the viewport";
+      if (std::string(c.Keys) == "below") {
+        EXPECT_GE(b->Place.Top, l.Canvas.Top + l.Canvas.Height) << label << " is not below";
+      }
       for (const char* other : kTouchKeys) {
         if (other == label || !l.Button(other)) continue;
         EXPECT_FALSE(Overlap(b->Place, l.Button(other)->Place)) << label << " and " << other;
