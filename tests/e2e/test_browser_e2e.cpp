@@ -197,27 +197,46 @@ TEST_F(BrowserPage, TheCanvasIsShownAtTheLargestWholeScaleThatFits) {
   EXPECT_EQ(WaitForTitle(background, 1), "");
 }
 
-TEST_F(BrowserPage, AtFourTimesEveryPixelIsAFourByFourSquareOnTheScreen) {
+TEST_F(BrowserPage, OnTheScreenEveryPixelIsASquareOfWholeDevicePixels) {
   const TImage background = CodedPicture(320, 200, 1);
   const TImage playing = CodedPicture(320, 200, 2);
   ASSERT_TRUE(StartWithPictures(background, playing));
   ASSERT_EQ(WaitForTitle(background, 0), "");
-  ASSERT_TRUE(Page().Viewport(1280, 800)) << Page().Failure();
-  WaitForLayout("showed the canvas at 4 x", [](const TPageLayout& p) { return p.Scale == 4; });
   // The playing picture stands still, so the screen can be compared with it.
   Key("Return");
   ASSERT_EQ(WaitForClient([&](const TImage& c) { return CheckStretched(c, playing); }), "");
-  std::string complaint = "no screenshot";
-  WaitFor(kPatience, [&] {
-    const auto screen = Page().Screen();
-    if (!screen) return false;
-    complaint = screen->Width == 1280 && screen->Height == 800
-                    ? CheckStretched(*screen, playing)
-                    : "the screen is " + std::to_string(screen->Width) + " x " +
-                          std::to_string(screen->Height);
-    return complaint.empty();
-  });
-  EXPECT_EQ(complaint, "") << "smoothed, or not whole squares";
+  struct TCase {
+    int Width, Height;
+    double Ratio;
+    int Scale;
+    TRect Shown;  // device pixels
+  };
+  // 4 x at one device pixel to the CSS pixel, and 5 x at three: 533 1/3 CSS
+  // pixels, which no CSS length is.
+  for (const TCase& c :
+       {TCase{1280, 800, 1, 4, {0, 0, 1280, 800}}, TCase{844, 390, 3, 5, {466, 85, 1600, 1000}}}) {
+    SCOPED_TRACE(std::to_string(c.Scale) + " x");
+    ASSERT_TRUE(Page().Viewport(c.Width, c.Height, c.Ratio)) << Page().Failure();
+    WaitForLayout("showed the canvas at the scale", [&](const TPageLayout& p) {
+      return p.ViewportWidth == c.Width && p.ViewportHeight == c.Height && p.Scale == c.Scale;
+    });
+    std::string complaint = "no screenshot";
+    WaitFor(kPatience, [&] {
+      const auto screen = Page().Screen();
+      if (!screen) return false;
+      const int width = static_cast<int>(c.Width * c.Ratio);
+      const int height = static_cast<int>(c.Height * c.Ratio);
+      if (screen->Width != width || screen->Height != height) {
+        complaint = "the screen is " + std::to_string(screen->Width) + " x " +
+                    std::to_string(screen->Height);
+        return false;
+      }
+      complaint = CheckStretched(
+          screen->Crop(c.Shown.Left, c.Shown.Top, c.Shown.Width, c.Shown.Height), playing);
+      return complaint.empty();
+    });
+    EXPECT_EQ(complaint, "") << "smoothed, misplaced or not whole squares";
+  }
 }
 
 TEST_F(BrowserPage, TheKeysForTouchShowOnlyWithATouchScreenAndNeverOverTheCanvas) {
