@@ -416,6 +416,10 @@ TEST_F(BrowserPage, InFullscreenTheEscapeKeyForTouchEndsTheGameAndLeavesFullscre
   const TPageLayout l =
       WaitForLayout("left fullscreen", [](const TPageLayout& p) { return !p.Fullscreen; });
   for (const char* label : kTouchKeys) EXPECT_TRUE(l.Button(label)->Disabled) << label;
+  // The canvas goes with the program, and fullscreen has nothing left to show.
+  EXPECT_EQ(l.Canvas.Width * l.Canvas.Height, 0) << "the canvas is " << Describe(l.Canvas);
+  ASSERT_TRUE(l.Button("Fullscreen"));
+  EXPECT_FALSE(l.Button("Fullscreen")->Shown);
 }
 
 }  // namespace
