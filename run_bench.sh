@@ -9,8 +9,8 @@
 # follow: --seconds N, --repetitions N, --starts N, --wayland, --wine
 # PATH_TO_EXE).
 # With --program --web it measures the web build's page in headless
-# Chromium beside a plain JavaScript page (bench/run_web_bench.js; options
-# --seconds N, --repetitions N).
+# Chromium, at 4 x and at 1 x, beside a plain JavaScript page
+# (bench/run_web_bench.js; options --seconds N, --repetitions N).
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -4,7 +4,10 @@
 // (and the same page listening for game controllers, as the program does):
 // frames a second, the processor time of the whole browser (all its
 // processes, as a share of one core) and the time of the first frame after
-// the page's start, each the median of the repetitions.
+// the page's start, each the median of the repetitions. All in a 1280 x 800
+// viewport, where the page shows the program's canvas at 4 x; the program
+// also at 1 x there (its canvas's shown size set back to the picture's), for
+// what the scaling costs.
 //   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N]
 'use strict';
 const childProcess = require('child_process');
@@ -22,6 +25,14 @@ const option = (name, fallback) => {
 const seconds = option('--seconds', 10);
 const repetitions = option('--repetitions', 3);
 const driverPath = path.join(__dirname, '..', 'tests', 'e2e-web', 'browser-driver.js');
+const viewport = { width: 1280, height: 800 };
+// The program's canvas shown at its own size, in the middle: what the page
+// did before it scaled (it lays out again only when the area or the canvas's
+// size changes, which neither do in a run).
+const oneToOne = `(() => { const c = document.getElementById('canvas');
+  c.style.transform = 'translate(' + Math.floor((innerWidth - c.width) / 2) + 'px, ' +
+    Math.floor((innerHeight - c.height) / 2) + 'px)';
+  return c.getBoundingClientRect().width; })()`.replace(/\s*\n\s*/g, ' ');
 
 // One browser session through the test driver, a command at a time.
 function session(folder, page) {
@@ -52,11 +63,17 @@ const median = (values) => {
   return v[Math.floor(v.length / 2)];
 };
 
-async function measure(folder, page) {
+// The page shown in the viewport, and with setUp evaluated in it once its
+// layout is done.
+async function measure(folder, page, setUp) {
   const s = session(folder, page);
   await s.ready;
+  await s.ask(`viewport ${viewport.width} ${viewport.height}`);
   await s.ask('open');
   await sleep(1500); // past the start
+  if (setUp) await s.ask(`evaluate ${setUp}`);
+  const shownAt = Number(await s.ask('evaluate (() => { const c = document.getElementById("canvas"); ' +
+    'return c.getBoundingClientRect().width / c.width; })()'));
   const state0 = JSON.parse(await s.ask('state'));
   const cpu0 = Number(await s.ask('cpu'));
   const t0 = Date.now();
@@ -69,6 +86,7 @@ async function measure(folder, page) {
     fps: (state1.presents - state0.presents) / elapsed,
     cpu: (100 * (cpu1 - cpu0)) / elapsed,
     first: state0.firstFrameMs,
+    shownAt,
   };
 }
 
@@ -79,14 +97,18 @@ async function main() {
   const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'titlescreen-reference-'));
   fs.copyFileSync(path.join(__dirname, 'web', 'reference.html'), path.join(referenceFolder, 'reference.html'));
   const variants = [
-    { name: 'program (changed rectangle)', folder: pageFolder, page: 'titlescreen.html' },
+    { name: 'program at 4 x', folder: pageFolder, page: 'titlescreen.html' },
+    { name: 'program at 1 x', folder: pageFolder, page: 'titlescreen.html', setUp: oneToOne },
     { name: 'plain JS, whole frame', folder: referenceFolder, page: 'reference.html' },
     { name: '  + listening for gamepads', folder: referenceFolder, page: 'reference.html?gamepads' },
   ];
   const results = variants.map(() => []);
   // Interleaved, so that a slower moment of the machine hits both.
   for (let r = 0; r < repetitions; ++r) {
-    for (let i = 0; i < variants.length; ++i) results[i].push(await measure(variants[i].folder, variants[i].page));
+    for (let i = 0; i < variants.length; ++i) {
+      const v = variants[i];
+      results[i].push(await measure(v.folder, v.page, v.setUp));
+    }
   }
   fs.rmSync(referenceFolder, { recursive: true, force: true });
   // The files as a server sends them: as they are, and gzipped (level 9).
@@ -94,18 +116,21 @@ async function main() {
     const bytes = fs.readFileSync(path.join(pageFolder, name));
     return `${name} ${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped)`;
   });
-  console.log(`${seconds} s a run, median of ${repetitions}; 320 x 200; headless Chromium without GPU`);
-  console.log(`${'page'.padEnd(30)} ${'frames/s'.padStart(9)} ${'CPU % core'.padStart(11)} ${'first frame (ms)'.padStart(17)}`);
+  console.log(`${seconds} s a run, median of ${repetitions}; 320 x 200 in a ${viewport.width} x ` +
+    `${viewport.height} viewport; headless Chromium without GPU`);
+  console.log(`${'page'.padEnd(30)} ${'shown'.padStart(6)} ${'frames/s'.padStart(9)} ${'CPU % core'.padStart(11)} ${'first frame (ms)'.padStart(17)}`);
   const cpus = [];
   variants.forEach((v, i) => {
     const fps = median(results[i].map((x) => x.fps));
     const cpu = median(results[i].map((x) => x.cpu));
     const first = median(results[i].map((x) => x.first));
+    const shown = `${median(results[i].map((x) => x.shownAt))} x`;
     cpus.push(cpu);
-    console.log(`${v.name.padEnd(30)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
+    console.log(`${v.name.padEnd(30)} ${shown.padStart(6)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
   });
-  console.log(`browser CPU, program / plain JS: ${(cpus[0] / cpus[1]).toFixed(2)}` +
-    ` (/ plain JS listening for gamepads: ${(cpus[0] / cpus[2]).toFixed(2)})`);
+  console.log(`browser CPU, program at 4 x / at 1 x: ${(cpus[0] / cpus[1]).toFixed(2)}`);
+  console.log(`browser CPU, program at 1 x / plain JS: ${(cpus[1] / cpus[2]).toFixed(2)}` +
+    ` (/ plain JS listening for gamepads: ${(cpus[1] / cpus[3]).toFixed(2)})`);
   for (const line of sizes) console.log(line);
 }
 

@@ -1,6 +1,8 @@
 # The program as a web page: titlescreen.html with its .js and .wasm, the
-# two sample pictures beside them (fetched by the page at start), and the
-# same page again as index.html, for hosts that serve a folder by it.
+# two sample pictures beside them (fetched by the page at start), the
+# program's icon as the page's (titlescreen.png, the 32 x 32 drawing
+# itself), and the same page again as index.html, for hosts that serve a
+# folder by it.
 set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/web)
 set_target_properties(titlescreen PROPERTIES SUFFIX .html)
 target_link_options(titlescreen PRIVATE
@@ -16,12 +18,19 @@ add_custom_command(
   DEPENDS ${TITLESCREEN_SAMPLES}
   VERBATIM)
 add_custom_command(
+  OUTPUT ${page_dir}/titlescreen.png
+  COMMAND ${TITLESCREEN_RUN_makeicon} ${PROJECT_SOURCE_DIR}/resources/icon.txt 32
+          ${page_dir}/titlescreen.png
+  DEPENDS ${TITLESCREEN_RUN_makeicon} ${PROJECT_SOURCE_DIR}/resources/icon.txt
+  COMMENT "Drawing the page's icon"
+  VERBATIM)
+add_custom_command(
   OUTPUT ${page_dir}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/titlescreen.html ${page_dir}/index.html
   DEPENDS titlescreen
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${page_dir}/bkg1.bmp ${page_dir}/op00.bmp
-                                       ${page_dir}/index.html)
+                                       ${page_dir}/index.html ${page_dir}/titlescreen.png)
 
 install(FILES ${page_dir}/titlescreen.js ${page_dir}/titlescreen.wasm ${page_dir}/index.html
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
+              ${page_dir}/titlescreen.png DESTINATION ${CMAKE_INSTALL_BINDIR})

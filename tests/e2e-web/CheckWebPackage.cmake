@@ -1,14 +1,15 @@
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DNAME=<package file name>
 #       -P CheckWebPackage.cmake
 # cpack's .zip of the web build unpacks to one folder that a web host serves
-# as it is: the page (also as index.html), its .js and .wasm, the two
-# pictures it fetches, the README for a web host (doc/web-host.md), the
+# as it is: the page (also as index.html), its .js and .wasm, its icon, the
+# two pictures it fetches, the README for a web host (doc/web-host.md), the
 # licence and the news.
 set(package_files LICENSE NEWS.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
-                  titlescreen.js titlescreen.wasm)
+                  titlescreen.js titlescreen.png titlescreen.wasm)
 include(${CMAKE_CURRENT_LIST_DIR}/../CheckZipPackage.cmake)
 foreach(pair "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
              "titlescreen.js|titlescreen.js" "titlescreen.wasm|titlescreen.wasm"
+             "titlescreen.png|titlescreen.png"
              "bkg1.bmp|bkg1.bmp" "op00.bmp|op00.bmp")
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 built)
@@ -25,9 +26,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/doc/web-
 if(NOT differ EQUAL 0)
   message(FATAL_ERROR "README.md in the package is not doc/web-host.md")
 endif()
-# The page names its script by a path relative to its own folder.
+# The page names its script and its icon by paths relative to its own folder.
 file(READ ${WORK}/unpacked/${NAME}/titlescreen.html page)
 if(NOT page MATCHES "src=\"titlescreen.js\"")
   message(FATAL_ERROR "the page does not load titlescreen.js from its own folder")
+endif()
+if(NOT page MATCHES "<link rel=\"icon\"[^>]* href=\"titlescreen.png\"")
+  message(FATAL_ERROR "the page does not take its icon from titlescreen.png in its own folder")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -23,7 +23,8 @@
 //   state                "ok " + JSON: title, ended (null while running),
 //                        status text, dialogs and console lines so far,
 //                        presents, the pixels they put into the canvas and
-//                        the time of the first (ms after start)
+//                        the time of the first (ms after start), and the
+//                        files asked for and not found
 //   hide / show          another tab in front of the page's, or the page's
 //                        own again
 //   cpu                  "ok SECONDS": the processor time the browser and
@@ -33,6 +34,21 @@
 //                        SECONDS into PATH (a .cpuprofile, as DevTools
 //                        opens it); "ok " + JSON: the functions with the
 //                        most self time (ms), the most first
+//   viewport WIDTH HEIGHT [RATIO]
+//                        the page's viewport as large (CSS pixels), with
+//                        RATIO device pixels to the CSS pixel (default 1)
+//   touchscreen on|off   a touch screen in place of the mouse: the main
+//                        pointer coarse, touch events offered
+//   tap LABEL            a finger's tap on the page's button named LABEL
+//                        (its aria-label); "hold LABEL" puts the finger
+//                        down and "lift" takes it up again
+//   click LABEL          the mouse's click on that button
+//   layout               "ok " + JSON: how the page lays out the game area
+//                        (viewport, device pixel ratio, scale, where the
+//                        canvas and the buttons are, fullscreen or not, and
+//                        whether it is laid out for the area's present size)
+//   screen PATH          what the page shows, as a binary PPM of its
+//                        device pixels; "ok WIDTH HEIGHT"
 //   quit
 // and with --session:
 //   window               "ok " + JSON: null before the program's first
@@ -57,6 +73,7 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const readline = require('readline');
+const zlib = require('zlib');
 
 const args = process.argv.slice(2);
 let session = null;
@@ -85,12 +102,16 @@ const types = {
   '.bmp': 'image/bmp',
 };
 
+// The files the page asked for that the folder does not have.
+const missingFiles = [];
+
 function serve() {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(folder, path.normalize(name).replace(/^([/\\])+/, ''));
     fs.readFile(file, (error, data) => {
       if (error || !file.startsWith(folder)) {
+        missingFiles.push(name);
         response.writeHead(404, { 'Content-Type': 'text/plain' });
         response.end('not found');
         return;
@@ -175,6 +196,81 @@ function browserCpuSeconds(rootPid) {
   return total / 100; // USER_HZ
 }
 
+// The pixels of a PNG as Chromium's screenshots are (8 bits a sample, RGB
+// or RGBA, not interlaced), as RGB rows.
+function decodePng(png) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const colourType = body[9];
+      if (body[8] !== 8 || body[12] !== 0 || (colourType !== 2 && colourType !== 6))
+        throw new Error(`a PNG of depth ${body[8]}, colour type ${colourType}, interlace ${body[12]}`);
+      channels = colourType === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rgb = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = (row[i] + predicted) & 255;
+    }
+    for (let x = 0; x < width; ++x) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    previous = row;
+  }
+  return { width, height, rgb };
+}
+
+// Where the page's button named by its aria-label is, in CSS pixels.
+const buttonExpression = (label) => `(() => {
+  const b = document.querySelector('button[aria-label=' + ${JSON.stringify(JSON.stringify(label))} + ']');
+  if (!b) return null;
+  const r = b.getBoundingClientRect();
+  return r.width > 0 && r.height > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+})()`;
+
+// The game area as the page lays it out.
+const layoutExpression = `(() => {
+  const game = document.getElementById('game');
+  const rect = (e) => { const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height }; };
+  const c = document.getElementById('canvas');
+  return {
+    viewportWidth: window.innerWidth, viewportHeight: window.innerHeight,
+    ratio: window.devicePixelRatio, scale: game ? Number(game.dataset.scale) : null,
+    keys: game ? game.dataset.keys : null,
+    current: !!game && game.dataset.laidOut === game.offsetWidth + ' x ' + game.offsetHeight,
+    fullscreen: !!document.fullscreenElement,
+    canvas: Object.assign({ pictureWidth: c.width, pictureHeight: c.height }, rect(c)),
+    buttons: [...document.querySelectorAll('button[aria-label]')].map((b) => Object.assign({
+      label: b.getAttribute('aria-label'), shown: b.getClientRects().length > 0 &&
+        getComputedStyle(b).visibility !== 'hidden', disabled: b.disabled }, rect(b))),
+  };
+})()`;
+
 // The canvas once the program has put a frame into it (else null), as the
 // "window" command tells it.
 const canvasExpression = `(() => {
@@ -184,7 +280,8 @@ const canvasExpression = `(() => {
   const r = c.getBoundingClientRect();
   return { width: c.width, height: c.height, left: r.left, top: r.top,
            shownWidth: r.width, shownHeight: r.height, presents: p.count,
-           title: document.title };
+           title: document.title, viewportWidth: window.innerWidth,
+           viewportHeight: window.innerHeight, ratio: window.devicePixelRatio };
 })()`;
 
 async function main() {
@@ -364,6 +461,7 @@ async function main() {
       })()`);
       s.dialogs = dialogs;
       s.console = consoleLines;
+      s.missing = missingFiles;
       return 'ok ' + JSON.stringify(s);
     },
     async window() {
@@ -421,6 +519,54 @@ async function main() {
       const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)
         .map(([name, ms]) => [name, Math.round(ms * 10) / 10]);
       return 'ok ' + JSON.stringify(top);
+    },
+    async viewport(widthText, heightText, ratioText) {
+      await page('Emulation.setDeviceMetricsOverride', { width: Number(widthText),
+        height: Number(heightText), deviceScaleFactor: Number(ratioText || 1), mobile: false });
+      return 'ok';
+    },
+    async touchscreen(onOff) {
+      await page('Emulation.setTouchEmulationEnabled', { enabled: onOff === 'on', maxTouchPoints: 5 });
+      return 'ok';
+    },
+    async tap(label) {
+      const where = await evaluate(buttonExpression(label));
+      if (!where) return `error no button ${label} is shown`;
+      const point = { x: where.x, y: where.y, id: 1 };
+      await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+      await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      return 'ok';
+    },
+    async hold(label) {
+      const where = await evaluate(buttonExpression(label));
+      if (!where) return `error no button ${label} is shown`;
+      await page('Input.dispatchTouchEvent', { type: 'touchStart',
+        touchPoints: [{ x: where.x, y: where.y, id: 1 }] });
+      return 'ok';
+    },
+    async lift() {
+      await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      return 'ok';
+    },
+    async click(label) {
+      const where = await evaluate(buttonExpression(label));
+      if (!where) return `error no button ${label} is shown`;
+      const base = { x: where.x, y: where.y, button: 'left', clickCount: 1 };
+      await page('Input.dispatchMouseEvent', { type: 'mouseMoved', x: where.x, y: where.y });
+      await page('Input.dispatchMouseEvent', { type: 'mousePressed', ...base });
+      await page('Input.dispatchMouseEvent', { type: 'mouseReleased', ...base });
+      return 'ok';
+    },
+    async layout() {
+      return 'ok ' + JSON.stringify(await evaluate(layoutExpression));
+    },
+    async screen(file) {
+      if (dialogOpen) throw new AlertOpen();
+      const { data } = await page('Page.captureScreenshot', { format: 'png' });
+      const shot = decodePng(Buffer.from(data, 'base64'));
+      const header = Buffer.from(`P6\n${shot.width} ${shot.height}\n255\n`, 'ascii');
+      fs.writeFileSync(file, Buffer.concat([header, shot.rgb]));
+      return `ok ${shot.width} ${shot.height}`;
     },
     async quit() {
       quitting = true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +27,8 @@ constexpr milliseconds kBrowserStart{60000};
 constexpr milliseconds kCommand{15000};
 
 // The files of the built page, which the driver serves beside the pictures.
-const char* const kPageFiles[] = {"titlescreen.html", "titlescreen.js", "titlescreen.wasm"};
+const char* const kPageFiles[] = {"titlescreen.html", "titlescreen.js", "titlescreen.wasm",
+                                  "titlescreen.png"};
 
 std::string WebPageFolder() {
   const char* dir = std::getenv("TITLESCREEN_WEB_PAGE");
@@ -40,6 +42,26 @@ int Whole(const TJson* value) {
 
 std::string Text(const TJson* value) {
   return value && value->Kind == TJson::TKind::String ? value->String : "";
+}
+
+double Number(const TJson* value, double otherwise) {
+  return value && value->Kind == TJson::TKind::Number ? value->Number : otherwise;
+}
+
+bool Flag(const TJson* value) { return value && value->Kind == TJson::TKind::Bool && value->Bool; }
+
+TRect Place(const TJson& box) {
+  return TRect{Whole(box.Find("left")), Whole(box.Find("top")), Whole(box.Find("width")),
+               Whole(box.Find("height"))};
+}
+
+// The page's rule: the largest whole number of device pixels per pixel
+// that fits the viewport, at least 1.
+int FittingScale(int width, int height, int viewportWidth, int viewportHeight, double ratio) {
+  if (width <= 0 || height <= 0) return 1;
+  const int across = static_cast<int>(std::floor(viewportWidth * ratio / width));
+  const int down = static_cast<int>(std::floor(viewportHeight * ratio / height));
+  return std::max(1, std::min(across, down));
 }
 
 // The browser's name of an X keysym name.
@@ -214,14 +236,34 @@ std::string TBrowserSession::CheckPlacement(const TWindow&, int width, int heigh
   const auto canvas = AskJson("window");
   if (!canvas || canvas->Kind != TJson::TKind::Object) return "the canvas shows no frame";
   const int w = Whole(canvas->Find("width")), h = Whole(canvas->Find("height"));
-  const int left = Whole(canvas->Find("left")), top = Whole(canvas->Find("top"));
-  const int shownWidth = Whole(canvas->Find("shownWidth"));
-  const int shownHeight = Whole(canvas->Find("shownHeight"));
-  if (w == width && h == height && left == 0 && top == 0 && shownWidth == w && shownHeight == h)
+  const TRect shown{Whole(canvas->Find("left")), Whole(canvas->Find("top")),
+                    Whole(canvas->Find("shownWidth")), Whole(canvas->Find("shownHeight"))};
+  const int viewportWidth = Whole(canvas->Find("viewportWidth"));
+  const int viewportHeight = Whole(canvas->Find("viewportHeight"));
+  const double ratio = Number(canvas->Find("ratio"), 1);
+  const int scale = FittingScale(width, height, viewportWidth, viewportHeight, ratio);
+  const TRect expected = ExpectedCanvas(width, height, viewportWidth, viewportHeight, ratio);
+  if (w == width && h == height && shown.Left == expected.Left && shown.Top == expected.Top &&
+      shown.Width == expected.Width && shown.Height == expected.Height)
     return "";
   return "the canvas is " + std::to_string(w) + " x " + std::to_string(h) + ", shown " +
-         Describe(TRect{left, top, shownWidth, shownHeight}) + "; expected " +
-         std::to_string(width) + " x " + std::to_string(height) + " shown 1:1 at (0, 0)";
+         Describe(shown) + " in a viewport of " + std::to_string(viewportWidth) + " x " +
+         std::to_string(viewportHeight) + "; expected " + std::to_string(width) + " x " +
+         std::to_string(height) + " shown at " + std::to_string(scale) + " x, " +
+         Describe(expected);
+}
+
+TRect ExpectedCanvas(int width, int height, int viewportWidth, int viewportHeight, double ratio) {
+  const int scale = FittingScale(width, height, viewportWidth, viewportHeight, ratio);
+  const double shownWidth = width * scale / ratio, shownHeight = height * scale / ratio;
+  // Centred on whole device pixels, or at the top left when it does not fit.
+  auto start = [&](int room, double shown) {
+    return static_cast<int>(
+        std::lround(std::max(0.0, std::floor((room - shown) / 2 * ratio)) / ratio));
+  };
+  return TRect{start(viewportWidth, shownWidth), start(viewportHeight, shownHeight),
+               static_cast<int>(std::lround(shownWidth)),
+               static_cast<int>(std::lround(shownHeight))};
 }
 
 std::string TBrowserSession::CheckIdentity(const TWindow& window) {
@@ -260,6 +302,8 @@ std::optional<TPageState> TBrowserSession::State() {
   s.Focused = Text(json->Find("focused"));
   if (const TJson* dialogs = json->Find("dialogs"))
     for (const TJson& d : dialogs->Items) s.Dialogs.push_back(d.String);
+  if (const TJson* missing = json->Find("missing"))
+    for (const TJson& m : missing->Items) s.Missing.push_back(m.String);
   s.Presents = Whole(json->Find("presents"));
   s.PixelsPut = static_cast<long>(json->Find("pixelsPut") ? json->Find("pixelsPut")->Number : 0);
   const TJson* first = json->Find("firstFrameMs");
@@ -270,6 +314,77 @@ std::optional<TPageState> TBrowserSession::State() {
 bool TBrowserSession::Hide() { return Ask("hide", kCommand).has_value(); }
 
 bool TBrowserSession::Show() { return Ask("show", kCommand).has_value(); }
+
+bool TBrowserSession::Viewport(int width, int height, double ratio) {
+  return Ask("viewport " + std::to_string(width) + " " + std::to_string(height) + " " +
+                 std::to_string(ratio),
+             kCommand)
+      .has_value();
+}
+
+bool TBrowserSession::Touchscreen(bool on) {
+  return Ask(std::string("touchscreen ") + (on ? "on" : "off"), kCommand).has_value();
+}
+
+bool TBrowserSession::Tap(const std::string& label) {
+  return Ask("tap " + label, kCommand).has_value();
+}
+
+bool TBrowserSession::Hold(const std::string& label) {
+  return Ask("hold " + label, kCommand).has_value();
+}
+
+bool TBrowserSession::Lift() { return Ask("lift", kCommand).has_value(); }
+
+bool TBrowserSession::Click(const std::string& label) {
+  return Ask("click " + label, kCommand).has_value();
+}
+
+const TPageButton* TPageLayout::Button(const std::string& label) const {
+  for (const TPageButton& b : Buttons)
+    if (b.Label == label) return &b;
+  return nullptr;
+}
+
+std::optional<TPageLayout> TBrowserSession::Layout() {
+  const auto json = AskJson("layout");
+  if (!json || json->Kind != TJson::TKind::Object) return std::nullopt;
+  TPageLayout l;
+  l.ViewportWidth = Whole(json->Find("viewportWidth"));
+  l.ViewportHeight = Whole(json->Find("viewportHeight"));
+  l.Ratio = Number(json->Find("ratio"), 1);
+  l.Scale = Whole(json->Find("scale"));
+  l.Keys = Text(json->Find("keys"));
+  l.Fullscreen = Flag(json->Find("fullscreen"));
+  l.Current = Flag(json->Find("current"));
+  if (!l.Current) {
+    Failure_ = "the page is not laid out for its present size yet";
+    return std::nullopt;
+  }
+  if (const TJson* canvas = json->Find("canvas")) {
+    l.PictureWidth = Whole(canvas->Find("pictureWidth"));
+    l.PictureHeight = Whole(canvas->Find("pictureHeight"));
+    l.Canvas = Place(*canvas);
+  }
+  if (const TJson* buttons = json->Find("buttons")) {
+    for (const TJson& b : buttons->Items) {
+      l.Buttons.push_back(TPageButton{Text(b.Find("label")), Flag(b.Find("shown")),
+                                      Flag(b.Find("disabled")), Place(b)});
+    }
+  }
+  return l;
+}
+
+std::optional<TImage> TBrowserSession::Screen() {
+  const std::string path = Dir_ + "/screen.ppm";
+  const auto size = Ask("screen " + path, kCommand);
+  if (!size) return std::nullopt;
+  return ParsePpm(ReadWholeFile(path));
+}
+
+std::optional<TJson> TBrowserSession::Evaluate(const std::string& expression) {
+  return AskJson("evaluate " + expression);
+}
 
 bool TBrowserSession::StayAfterEnd() { return Ask("stay", kCommand).has_value(); }
 

@@ -5,9 +5,11 @@
 // page's console lines are its output. The session speaks to it a line at a
 // time through two FIFOs in the folder.
 //
-// The canvas is the main window and its client area: the page shows it 1:1
-// at its top left, as large as the program makes it (the picture's size, or
-// the design size when it has no picture), with no frame. It counts as
+// The canvas is the main window and its client area: as large as the
+// program makes it (the picture's size, or the design size when it has no
+// picture), with no frame, and shown by the page at the largest whole
+// number of device pixels per pixel that fits the viewport, centred on
+// whole device pixels (from the top left when not even 1 fits). It counts as
 // mapped once the program has put its first frame into it; its title is the
 // page's. The error box is the page's alert, which blocks the page until it
 // is accepted. There is no close request: closing a tab takes the page and
@@ -30,10 +32,40 @@ struct TPageState {
   std::string Status;                // the page's line under the canvas
   std::string Focused;               // the id of the element with the keyboard focus
   std::vector<std::string> Dialogs;  // every alert so far
+  std::vector<std::string> Missing;  // the files the page asked for and did not get
   long Presents = 0;
   long PixelsPut = 0;        // by all presents together
   double FirstFrameMs = -1;  // after the page's start; -1 before the first present
 };
+
+// A button of the page, found by its accessible name (aria-label).
+struct TPageButton {
+  std::string Label;
+  bool Shown = false;
+  bool Disabled = false;
+  TRect Place;  // CSS pixels in the viewport
+};
+
+// How the page lays out its game area, in CSS pixels.
+struct TPageLayout {
+  int ViewportWidth = 0;
+  int ViewportHeight = 0;
+  double Ratio = 1;  // device pixels to the CSS pixel
+  int Scale = 0;     // device pixels per picture pixel
+  std::string Keys;  // where the keys for touch are: "none", "beside" or "below"
+  bool Fullscreen = false;
+  bool Current = false;  // laid out for the present size of the game area
+  int PictureWidth = 0;  // the canvas's own size
+  int PictureHeight = 0;
+  TRect Canvas;  // where and how large it is shown
+  std::vector<TPageButton> Buttons;
+
+  const TPageButton* Button(const std::string& label) const;
+};
+
+// Where the page shows a canvas of width x height in a viewport of
+// viewportWidth x viewportHeight (CSS pixels, ratio device pixels to one).
+TRect ExpectedCanvas(int width, int height, int viewportWidth, int viewportHeight, double ratio);
 
 class TBrowserSession : public TSession {
  public:
@@ -69,6 +101,23 @@ class TBrowserSession : public TSession {
   std::optional<TPageState> State();
   bool Hide();
   bool Show();
+  // The page's viewport (CSS pixels, ratio device pixels to one), as a
+  // resized browser window or a turned phone makes it.
+  bool Viewport(int width, int height, double ratio = 1);
+  // A touch screen in place of the mouse, or the mouse again.
+  bool Touchscreen(bool on);
+  // A finger's tap on the page's button of that accessible name; held
+  // down, and lifted again; the mouse's click on it.
+  bool Tap(const std::string& label);
+  bool Hold(const std::string& label);
+  bool Lift();
+  bool Click(const std::string& label);
+  // The page's layout once it is laid out for the present size.
+  std::optional<TPageLayout> Layout();
+  // What the page shows, in device pixels, as the screen would.
+  std::optional<TImage> Screen();
+  // The value of an expression in the page.
+  std::optional<TJson> Evaluate(const std::string& expression);
   // Keeps the page, and the session, after the program has ended: the
   // program then counts as running until the session ends.
   bool StayAfterEnd();
