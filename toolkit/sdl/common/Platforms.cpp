@@ -76,6 +76,17 @@ std::unique_ptr<TPlatform> MakePlatform(const char* driver) {
   return std::make_unique<TSdlPlatform>();
 }
 
+#if defined(TITLESCREEN_PLATFORM_WEB)
+TWaitEnd PlatformWait(TPlatform& platform, const TWaitContext& context, int ms) {
+  if (IsPagePlatform(platform)) return WaitInPage(ms);
+  return platform.Wait(context, ms);
+}
+#else
+TWaitEnd PlatformWait(TPlatform& platform, const TWaitContext& context, int ms) {
+  return platform.Wait(context, ms);
+}
+#endif
+
 #if defined(TITLESCREEN_PLATFORM_WINDOWS)
 bool SystemColorOf(int index, TColor& color) { return WindowsSystemColor(index, color); }
 #else

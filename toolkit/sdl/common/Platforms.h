@@ -22,5 +22,9 @@ bool ProcessOutOfFiles();
 // The system's colour for a system colour index, where the system has one
 // (Windows); also before Start.
 bool SystemColorOf(int index, TColor& color);
+// The running platform's wait (TPlatform::Wait). Where the wait suspends
+// the whole program (a page's, through Asyncify, which follows no call made
+// through a pointer), a direct call to it.
+TWaitEnd PlatformWait(TPlatform& platform, const TWaitContext& context, int ms);
 
 }  // namespace backend

@@ -200,7 +200,7 @@ bool WaitForInput(int ms) {
   }
   context.WatchingBorders = WatchingBorders();
   context.Unseen = s.Pacer.Unseen();
-  const TWaitEnd end = s.Platform->Wait(context, ms);
+  const TWaitEnd end = PlatformWait(*s.Platform, context, ms);
   // Controllers are read only by pumping.
   s.Quiet = end == TWaitEnd::NothingCame && !PadsOpen();
   return end != TWaitEnd::Failed;

@@ -51,11 +51,6 @@ class TWebPlatform final : public TPlatform {
     if (gInPage && !renderer) return std::make_unique<TCanvasPresenter>();
     return TPlatform::MakePresenter(window, renderer);
   }
-  TWaitEnd Wait(const TWaitContext& context, int ms) override {
-    if (!gInPage) return TPlatform::Wait(context, ms);
-    web::WaitForInput(ms);
-    return TWaitEnd::MayHaveCome;
-  }
 };
 
 }  // namespace
@@ -63,5 +58,14 @@ class TWebPlatform final : public TPlatform {
 void PrepareWebVideo(const TStartOptions& /*options*/) { gInPage = web::Start(); }
 
 std::unique_ptr<TPlatform> MakeWebPlatform() { return std::make_unique<TWebPlatform>(); }
+
+bool IsPagePlatform(const TPlatform& platform) {
+  return gInPage && dynamic_cast<const TWebPlatform*>(&platform) != nullptr;
+}
+
+TWaitEnd WaitInPage(int ms) {
+  web::WaitForInput(ms);
+  return TWaitEnd::MayHaveCome;
+}
 
 }  // namespace backend
