@@ -12,12 +12,4 @@ inline bool SdlAtLeast(int major, int minor, int patch) {
   return SDL_VERSIONNUM(v.major, v.minor, v.patch) >= SDL_VERSIONNUM(major, minor, patch);
 }
 
-// sdl2-compat: SDL 2's interface over SDL 3, which numbers its releases
-// 2.x.50 and up.
-inline bool SdlOverSdl3() {
-  SDL_version v;
-  SDL_GetVersion(&v);
-  return v.major == 2 && v.patch >= 50;
-}
-
 }  // namespace backend

@@ -26,7 +26,9 @@ namespace {
 // brings Mesa and its LLVM), and our presenter never draws with it: it is
 // given our stand-in instead (EglStandIn.c). 2.32 and SDL 3 (sdl2-compat
 // 2.32.54 over 3.2.10) load none for a window without OpenGL.
-bool SdlLoadsEglForEveryWindow() { return !SdlAtLeast(2, 28, 0); }
+// (Measured on those three; the releases between 2.26 and 2.32 are taken
+// for 2.26's.)
+bool SdlLoadsEglForEveryWindow() { return !SdlAtLeast(2, 32, 0); }
 
 // The stand-in for EGL (EglStandIn.c): beside the program (the build tree)
 // or in the install's private folder, found from the program's own folder;

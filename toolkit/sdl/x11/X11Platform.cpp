@@ -11,7 +11,6 @@
 #include "Errors.h"
 #include "common/MesaSettings.h"
 #include "common/PollWait.h"
-#include "common/SdlVersion.h"
 
 namespace backend {
 
@@ -27,13 +26,15 @@ Display* X11Display(SDL_Window* window, Window* xwindow) {
   return info.info.x11.display;
 }
 
-// Whether SDL's video, once started, takes its X11 driver: named, or the
-// first it tries that finds a display. SDL 2 tries X11 before Wayland; SDL 3
-// (under sdl2-compat, 2.32.50 and later) tries Wayland first.
-bool SdlWillTakeX11() {
+// Whether SDL's video, once started, may take its X11 driver: named, or
+// none named and a display to open. SDL 2 tries X11 before Wayland; SDL 3
+// (under sdl2-compat) tries first a compositor that offers what it prefers
+// (wp_fifo_manager_v1), then X11. An X server of its own beside a Wayland
+// session is taken for one SDL would use.
+bool SdlMayTakeX11() {
   if (!SDL_getenv("DISPLAY")) return false;
-  if (const char* driver = SDL_getenv("SDL_VIDEODRIVER")) return SDL_strcasecmp(driver, "x11") == 0;
-  return !(SdlOverSdl3() && SDL_getenv("WAYLAND_DISPLAY"));
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  return !driver || SDL_strcasecmp(driver, "x11") == 0;
 }
 
 // The Motif window-manager hints: five longs, flags first, then the
@@ -137,6 +138,42 @@ class TX11Platform final : public TPlatform {
   }
   bool TakeForeignEvent(SDL_Event& event) override { return Wait_.TakeForeignEvent(event); }
 
+  // SDL's move, and where a window manager has framed the window, the same
+  // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
+  // 2.32.4 moves a window that keeps its size to where it last knew it with
+  // every change of its least and largest size, and then takes its own
+  // request for done; SDL 3 (sdl2-compat 2.32.54 over 3.2.10) moves the
+  // window itself once mapped, after which openbox leaves it where it is
+  // at SDL's move requests. Either way the window stays off-centre by its
+  // borders; 2.26.5 needs only SDL's move, and the request changes nothing
+  // there.
+  void PlaceWindow(SDL_Window* window, int x, int y) override {
+    SDL_SetWindowPosition(window, x, y);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ||
+        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+        !TBorders{left, top, right, bottom}.Known()) {
+      return;
+    }
+    Window xwindow = 0;
+    Display* display = X11Display(window, &xwindow);
+    if (!display) return;
+    // The frame's top left, north-west gravity, x and y only, from an
+    // application.
+    constexpr long kX = 1L << 8, kY = 1L << 9, kFromApplication = 1L << 12;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = NorthWestGravity | kX | kY | kFromApplication;
+    e.xclient.data.l[1] = x - left;
+    e.xclient.data.l[2] = y - top;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+  }
+
  private:
   TPollWait Wait_;
 };
@@ -153,7 +190,7 @@ void PrepareX11Video(const TStartOptions& options) {
   // text, so it has no use for them; a table somebody named is left alone.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   TuneMesa(options);
-  if (!SdlWillTakeX11()) return;
+  if (!SdlMayTakeX11()) return;
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
@@ -168,8 +205,9 @@ void PrepareX11Video(const TStartOptions& options) {
   // SDL's framebuffer fills 16, 24 and 32-bit visuals. Where the default
   // one is another (a 30-bit deep-colour screen) SDL is given a TrueColor
   // visual of 24 or 32 bits, unless somebody chose one already. An 8-bit
-  // screen has none: SDL 2.26 then fails later, and SDL 3 crashes while
-  // its video starts, so it is told here on every SDL.
+  // screen has none: SDL 2 starts on it and cannot draw there, and SDL 3
+  // (sdl2-compat 2.32.54 over 3.2.10) crashes while its video starts. It
+  // is told here, before SDL meets the screen, on every SDL.
   const int depth = DefaultDepth(display, screen);
   int unsupported = 0;
   if (!SDL_getenv("SDL_VIDEO_X11_VISUALID") && depth != 15 && depth != 16 && depth != 24 &&
