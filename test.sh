@@ -9,7 +9,12 @@
 #                          run, then the Windows build and its tests under
 #                          Wine (scripts/test-windows.sh) and the web build
 #                          with its tests under node and in Chromium
-#                          (scripts/test-web.sh)
+#                          (scripts/test-web.sh), then the SDL matrix: the
+#                          build and its unit, end-to-end and packaging
+#                          tests in a Debian 13 root on its SDL 2 and on
+#                          sdl2-compat over SDL 3, and the .deb of this
+#                          build installed there (scripts/test-sdl-matrix.sh;
+#                          skipped with the reason where no root can be made)
 #   ./test.sh --sanitize   the same but the Windows and web steps, under
 #                          AddressSanitizer and UndefinedBehaviorSanitizer,
 #                          in build-asan/
@@ -37,8 +42,8 @@ not_unit='e2e|windows|stability|install|metadata|package|setup'
 case $mode in
   quick) scripts/install-deps.sh unit ;;
   sanitize) scripts/install-deps.sh unit e2e packaging ;;
-  plain) scripts/install-deps.sh test bench ;; # the benchmarks are built, not run
-  ci) scripts/install-deps.sh test bench ci ;;
+  plain) scripts/install-deps.sh test bench matrix ;; # the benchmarks are built, not run
+  ci) scripts/install-deps.sh test bench ci matrix ;;
 esac
 
 # The corpus's option (corpus, from scripts/common.sh) for the builds, and
@@ -46,8 +51,10 @@ esac
 [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
 if [ "$mode" != quick ]; then
   export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1
-  # CI has the Windows and web tools and the corpus for certain.
-  [ "$mode" = ci ] && export TITLESCREEN_REQUIRE_WINDOWS=1 TITLESCREEN_REQUIRE_WEB=1
+  # CI has the Windows and web tools, the corpus and what makes a Debian 13
+  # root (root, debootstrap, a mirror) for certain.
+  [ "$mode" = ci ] &&
+    export TITLESCREEN_REQUIRE_WINDOWS=1 TITLESCREEN_REQUIRE_WEB=1 TITLESCREEN_REQUIRE_DEBIAN13=1
   [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_REQUIRE_CORPUS=1
 fi
 
@@ -78,6 +85,8 @@ if [ "$mode" != sanitize ]; then
   run_suite build -DTITLESCREEN_BENCH=ON
   scripts/test-windows.sh build
   scripts/test-web.sh build
+  # After the packaging tests: the .deb comes from their Debian tree.
+  scripts/test-sdl-matrix.sh build
 fi
 if [ "$mode" = sanitize ] || [ "$mode" = ci ]; then
   # tests/lsan.supp: what system libraries leave behind on a real X server.

@@ -12,7 +12,11 @@
 #   test        unit, e2e, packaging, windows and web: every test of ./test.sh
 #   bench       build, and the benchmarks' library and X servers
 #   ci          what CI adds: clang for the fuzzer, valgrind for memcheck
+#   matrix      debootstrap, which makes the Debian 13 root of the SDL
+#               matrix (scripts/test-sdl-matrix.sh)
 #   TITLESCREEN_NO_INSTALL=1   install nothing: only say what is missing
+# scripts/install-deps.sh --packages FEATURE... names the Debian packages of
+# those features, one a line, found or not, and installs nothing.
 # Everything is looked for first (commands, pkg-config modules, CMake
 # packages, files), so when all is found nothing runs dpkg or apt. Where
 # apt-get is missing, the script names what to install and ends with 1.
@@ -101,6 +105,9 @@ web=(
   "nodejs cmd:node"
   "chromium cmd:chromium"
 )
+matrix=(
+  "debootstrap"
+)
 ci=(
   "clang"
   "libclang-rt-dev file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a|file:/usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a"
@@ -108,10 +115,15 @@ ci=(
 )
 
 usage() {
-  echo "usage: $0 build|unit|e2e|packaging|windows|web|test|bench|ci..." >&2
+  echo "usage: $0 [--packages] build|unit|e2e|packaging|windows|web|test|bench|ci|matrix..." >&2
   exit 2
 }
 
+list_only=false
+if [ "${1:-}" = --packages ]; then
+  list_only=true
+  shift
+fi
 wanted=()
 [ $# -gt 0 ] || set -- build
 for feature in "$@"; do
@@ -128,9 +140,15 @@ for feature in "$@"; do
       ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
     ci) wanted+=("${build[@]}" "${ci[@]}") ;;
+    matrix) wanted+=("${matrix[@]}") ;;
     *) usage ;;
   esac
 done
+
+if $list_only; then
+  for entry in "${wanted[@]}"; do echo "${entry%% *}"; done | awk '!seen[$0]++'
+  exit 0
+fi
 
 # CMake packages are looked for by one small configure run, only for the
 # entries whose other alternatives failed. It enables C, which tells CMake

@@ -34,7 +34,7 @@ client='
   WAYLAND_DEBUG=1 "$2" 2>"$3/program.log" &
   pid=$!
   for _ in $(seq 300); do
-    [ "$(grep -c "attach(wl_buffer@" "$3/program.log")" -ge 60 ] && break
+    [ "$(grep -Ec "attach\(wl_buffer[@#]" "$3/program.log")" -ge 60 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -63,16 +63,18 @@ fail() {
 
 # Our frames: an attach of a buffer, its damage, then a frame callback asked
 # for before the commit. The next attach must come after that callback's
-# done event.
+# done event. libwayland writes objects as wl_buffer@12 up to 1.22 and as
+# wl_buffer#12 from 1.23 on; the stamp before each line (milliseconds, or
+# from 1.26 on the wall clock) is not read.
 awk '
-  /-> wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+  /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#]/ {
     if (waiting != "") { early++ }
     frames++
     want = 1
     next
   }
-  want && /-> wl_surface@[0-9]+\.frame\(new id wl_callback@[0-9]+\)/ {
-    match($0, /wl_callback@[0-9]+/)
+  want && /-> wl_surface[@#][0-9]+\.frame\(new id wl_callback[@#][0-9]+\)/ {
+    match($0, /wl_callback[@#][0-9]+/)
     waiting = substr($0, RSTART, RLENGTH)
     want = 0
     next
@@ -83,5 +85,5 @@ awk '
     if (frames < 60 || early > 0) exit 1
   }
 ' "$work/program.log" || fail "the frames did not follow the frame callbacks"
-grep -q 'wl_shm_pool@[0-9]*\.create_buffer' "$work/program.log" ||
+grep -Eq 'wl_shm_pool[@#][0-9]*\.create_buffer' "$work/program.log" ||
   fail "no shared-memory buffer in the program's log"

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <sstream>
 #include <stdexcept>
 
 #include "Required.h"
@@ -132,6 +133,14 @@ void SessionTest::ExpectCleanExit() {
 }
 
 std::string SessionTest::ProgramLog() const { return ReadWholeFile(PathOf("titlescreen.log")); }
+
+std::string SessionTest::ProgramLines() const {
+  std::istringstream log(ProgramLog());
+  std::string line, own;
+  while (std::getline(log, line))
+    if (line.rfind("titlescreen: ", 0) == 0) own += line + "\n";
+  return own;
+}
 
 bool SessionTest::ProgramLogHasLine(const std::string& line) const {
   const std::string log = "\n" + ProgramLog();

@@ -62,7 +62,13 @@ class SessionTest : public ::testing::Test {
   void Key(const std::string& key);
   // The program ends by itself with status 0.
   void ExpectCleanExit();
+  // Everything the program wrote to its standard error and output, its
+  // libraries' lines too.
   std::string ProgramLog() const;
+  // Only the program's own lines ("titlescreen: ..."), each with its "\n":
+  // what it promises to write. SDL and the libraries under it write lines
+  // of their own, which differ between versions.
+  std::string ProgramLines() const;
   // The program's output holds this whole line (ended by "\n", or "\r\n"
   // as a Windows program's text output ends it).
   bool ProgramLogHasLine(const std::string& line) const;

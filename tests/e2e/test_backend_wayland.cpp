@@ -16,6 +16,7 @@
 #include "BackendTesting.h"
 #include "Process.h"
 #include "Required.h"
+#include "SdlVersion.h"
 #include "SwaySession.h"
 
 namespace {
@@ -110,6 +111,9 @@ TEST_F(BackendUnderSway, AnEglLibrarySomebodyChoseStaysChosen) {
   ASSERT_TRUE(Window_);
   ASSERT_NE(std::getenv("SDL_VIDEO_EGL_DRIVER"), nullptr);
   EXPECT_STREQ(std::getenv("SDL_VIDEO_EGL_DRIVER"), "libEGL.so.1");
+  // Whether SDL then loads the library chosen:
+  if (const std::string skip = e2e::SkipUnlessSdlLoadsEglForEveryWaylandWindow(); !skip.empty())
+    GTEST_SKIP() << skip;
   EXPECT_NE(Maps().find("libLLVM"), std::string::npos) << "not the EGL chosen";
 }
 

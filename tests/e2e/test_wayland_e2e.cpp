@@ -3,12 +3,14 @@
 // does not show is sent no frames; and the GL driver that SDL loads for
 // every window (Mesa's EGL with its LLVM) stays out of the program when our
 // stand-in for EGL is where the program looks for it, and comes in as
-// before when it is not there or somebody chose an EGL library.
+// before when it is not there or somebody chose an EGL library, on the SDLs
+// that load one for every window (SdlVersion.h).
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "SdlVersion.h"
 #include "SessionFixture.h"
 #include "WaylandSession.h"
 
@@ -34,12 +36,15 @@ TEST_P(SwaySessions, WithoutZenityTheMessageGoesToStderrThenAnEmptyWindow) {
 }
 
 // Buffers attached to a surface in the program's Wayland log (WAYLAND_DEBUG)
-// after the first from bytes on: each is a frame sent.
+// after the first from bytes on: each is a frame sent. libwayland writes an
+// object as wl_buffer@12 up to 1.22 and as wl_buffer#12 from 1.23 on.
 int FramesSentAfter(const std::string& log, std::size_t from) {
+  const std::string attach = ".attach(wl_buffer";
   int frames = 0;
-  for (std::size_t at = log.find(".attach(wl_buffer@", from); at != std::string::npos;
-       at = log.find(".attach(wl_buffer@", at + 1)) {
-    ++frames;
+  for (std::size_t at = log.find(attach, from); at != std::string::npos;
+       at = log.find(attach, at + 1)) {
+    const std::size_t mark = at + attach.size();
+    if (mark < log.size() && (log[mark] == '@' || log[mark] == '#')) ++frames;
   }
   return frames;
 }
@@ -139,6 +144,10 @@ class SwayEgl : public EverySessionWith<TEglCase> {
 };
 
 TEST_P(SwayEgl, ShowsTheExactTitleOnOneThreadWithMesaOnlyWhereItMustCome) {
+  if (Case().Mesa) {
+    if (const std::string skip = SkipUnlessSdlLoadsEglForEveryWaylandWindow(); !skip.empty())
+      GTEST_SKIP() << skip;
+  }
   Lay(Case().Layout);
   const TImage background = CodedPicture(320, 200, 1);
   WritePicture("bkg1.bmp", background);
@@ -180,6 +189,8 @@ using SwayEglChoice = OneSession<TSessionKind::Sway>;
 // as it fails every SDL program's: the program does not put the stand-in in
 // its place.
 TEST_F(SwayEglChoice, AnEglLibraryChosenThatIsMissingIsSdlsFailure) {
+  if (const std::string skip = SkipUnlessSdlLoadsEglForEveryWaylandWindow(); !skip.empty())
+    GTEST_SKIP() << skip;
   const std::string empty = PathOf("no-zenity");
   std::filesystem::create_directory(empty);
   WritePicture("bkg1.bmp", CodedPicture(320, 200, 1));

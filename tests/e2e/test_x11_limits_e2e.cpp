@@ -241,7 +241,7 @@ TEST_P(MemoryLimit, ShowsTheTitleOrSaysOutOfMemoryAndGoesOn) {
       return x.Screenshot().Crop(0, 0, 200, 100).Pixels == background.Crop(0, 0, 200, 100).Pixels;
     }));
     EXPECT_TRUE(Session->Program().Running()) << ProgramLog();
-    EXPECT_EQ(ProgramLog(), "");
+    EXPECT_EQ(ProgramLines(), "") << ProgramLog();
   }
   Key("Escape");
   ExpectCleanExit();

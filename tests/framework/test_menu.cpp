@@ -705,7 +705,9 @@ TEST_P(MenuBadFontTest, ConstructionFailsAndFreesEverything) {
 
 std::vector<std::uint8_t> RealFontPrefix(std::size_t n) {
   fwtest::ScopedResources resources(EmbeddedResources());
-  const TResourceEntry& font = FindResource("FONT");
+  // A copy: the entry is three words, and a reference bound to what a call
+  // with a temporary name returns looks dangling to some compilers.
+  const TResourceEntry font = FindResource("FONT");
   return std::vector<std::uint8_t>(font.Data, font.Data + std::min(n, font.Size));
 }
 

@@ -17,9 +17,16 @@ report=$(appstreamcli compose --no-net --no-color --print-report=full --prefix="
 $report"
 printf '%s\n' "$report" | grep -q '^Success!$' || fail "compose did not succeed:
 $report"
-grep -q '^  Hints: \[\]$' "$out/hints/titlescreen.hints.yaml" ||
+# No hint, but the unknown <developer> of AppStream before 1.0 (lib.sh).
+hints=$out/hints/titlescreen.hints.yaml
+only_unknown_developer() {
+  appstream_before_1 && [ "$(grep -c -- '- tag: ' "$hints")" = 1 ] &&
+    grep -q -- '- tag: asv-unknown-tag$' "$hints" && grep -q ' hint: developer$' "$hints"
+}
+if ! grep -q '^  Hints: \[\]$' "$hints" && ! only_unknown_developer; then
   fail "compose left hints:
-$(sed -n '/^- Unit:/,$p' "$out/hints/titlescreen.hints.yaml")"
+$(sed -n '/^- Unit:/,$p' "$hints")"
+fi
 xml=$(find "$out" -name titlescreen.xml.gz)
 [ -n "$xml" ] || fail "compose wrote no catalog:
 $report"

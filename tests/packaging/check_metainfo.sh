@@ -7,10 +7,15 @@
 metainfo=$1 tree=$2
 need appstreamcli appstream
 
+# The one note expected from AppStream before 1.0 (lib.sh).
+unknown_developer=
+appstream_before_1 && unknown_developer='^I: [^ ]+:[0-9]+: unknown-tag developer$'
+
 check() { # what, command...
   local what=$1 out rc=0
   shift
   out=$("$@" 2>&1) || rc=$?
+  [ -n "$unknown_developer" ] && out=$(printf '%s\n' "$out" | grep -Ev "$unknown_developer" || true)
   if [ "$rc" -ne 0 ] || printf '%s\n' "$out" | grep -Eq '^[EWIP]: '; then
     fail "$what (status $rc):
 $out"

@@ -26,3 +26,13 @@ quiet_or_fail() {
   fail "$what (status $rc):
 $out"
 }
+
+# AppStream 1.0 deprecates <developer_name> for <developer id><name>, which
+# the tools before it (Debian 12's 0.16) do not know: they note it as an
+# unknown tag, and that one note is expected from them.
+appstream_before_1() {
+  case $(appstreamcli --version) in
+    *" 0."*) return 0 ;;
+  esac
+  return 1
+}
