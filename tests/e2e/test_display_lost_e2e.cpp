@@ -17,11 +17,17 @@ TEST_P(DisplayLost, EndsTheProgramWithAFailure) {
   int status = 0;
   ASSERT_TRUE(Session->Program().WaitExit(kPatience, status)) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << DescribeStatus(status);
-  // Xlib's own words under X11, the program's under Wayland.
+  // The program's words under Wayland; under X11 Xlib's, which end the
+  // program themselves: "X connection to :N broken ..." or, where the
+  // connection broke in the middle of a reply, "XIO:  fatal IO error ... on
+  // X server ":N"".
   if (Kind() == TSessionKind::Sway) {
     EXPECT_TRUE(ProgramLogHasLine("titlescreen: The Wayland display went away.")) << ProgramLog();
   } else {
-    EXPECT_NE(ProgramLog().find("X connection to "), std::string::npos) << ProgramLog();
+    const std::string log = ProgramLog();
+    const bool xlibSaid = log.find("X connection to ") != std::string::npos ||
+                          log.find("on X server \"") != std::string::npos;
+    EXPECT_TRUE(xlibSaid) << log;
   }
 }
 

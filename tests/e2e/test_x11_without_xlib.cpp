@@ -51,7 +51,6 @@ TEST_F(X11WithoutXlib, AKeyAfterTheBordersWatchEndsAWait) {
       backend::OpenWindow("noxlib", 100, 100, 64, 48, backend::TWindowStyle{});
   backend::TBorders borders;
   backend::MapWindow(window.get(), borders);
-  ASSERT_FALSE(borders.Known()) << "a window manager's borders come after mapping";
 
   // The one who ends a wait that nothing else ends: after the test's
   // patience, or never once the test is done.
@@ -73,14 +72,17 @@ TEST_F(X11WithoutXlib, AKeyAfterTheBordersWatchEndsAWait) {
     watchdog.join();
   };
 
-  // The borders end the watch for them.
+  // The borders end the watch for them, where they came after mapping
+  // (SDL 2.26; 2.32 and SDL 3 wait for the window manager while mapping
+  // and know them then).
   backend::TEvent event;
-  do {
+  while (!borders.Known()) {
     backend::WaitEvent(event);
-  } while (event.Kind != backend::TEventKind::Borders && event.Kind != backend::TEventKind::Close);
-  if (event.Kind != backend::TEventKind::Borders) {
-    stopWatchdog();
-    FAIL() << "the window manager's borders never came";
+    if (event.Kind == backend::TEventKind::Close) {
+      stopWatchdog();
+      FAIL() << "the window manager's borders never came";
+    }
+    if (event.Kind == backend::TEventKind::Borders) borders = event.Borders;
   }
   while (backend::PollEvent(event)) {
   }
