@@ -19,8 +19,7 @@ out=${1:-build-web}
 shift || true
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
+jobs=$(build_jobs)
 
 if ! command -v emcmake >/dev/null; then
   scripts/install-deps.sh web

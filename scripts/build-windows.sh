@@ -17,7 +17,7 @@ shift || true
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+jobs=$(build_jobs)
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/install-deps.sh windows

@@ -67,10 +67,7 @@ sdl_once() {
   echo "Building SDL2 for $what (static, video only; once, some minutes)"
   "$@" -S "$src" -B "$sdl/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" \
     >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; return 1; }
-  local jobs
-  jobs=$(nproc)
-  [ "$jobs" -gt 6 ] && jobs=6
-  cmake --build "$sdl/build" -j"$jobs" >"$sdl/build.log" ||
+  cmake --build "$sdl/build" -j"$(build_jobs)" >"$sdl/build.log" ||
     { tail -50 "$sdl/build.log" >&2; return 1; }
   cmake --install "$sdl/build" >/dev/null
   printf '%s' "$stamp" >"$sdl/prefix/stamp"
@@ -84,5 +81,5 @@ sdl_once() {
 host_tools() {
   cmake -S . -B "$1/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DTITLESCREEN_BENCH=OFF >/dev/null
-  cmake --build "$1/host-tools" -j"$(nproc)" --target embed makefont makeicon makesamples
+  cmake --build "$1/host-tools" --target embed makefont makeicon makesamples -j"$(build_jobs)"
 }
