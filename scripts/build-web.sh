@@ -6,8 +6,9 @@
 #   app/bkg1.bmp, app/op00.bmp         the pictures the page fetches at start
 #   titlescreen-VERSION-web.zip        all of these, to serve as they are
 #                                      (with: cmake --build BUILD_DIR --target package)
-# SDL2 comes from Debian's source package (scripts/fetch-sdl2-source.sh),
-# built static (video and events) once into BUILD_DIR/sdl2 and reused after.
+# SDL2 comes from Debian 13's source package, 2.32.4
+# (scripts/fetch-sdl2-source.sh), built static (video and events) once
+# into BUILD_DIR/sdl2 and reused after.
 # The build-time tools are built for this machine in BUILD_DIR/host-tools.
 # Nothing is downloaded at build time: Debian's Emscripten brings its system
 # libraries prebuilt.
