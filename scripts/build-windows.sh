@@ -4,9 +4,9 @@
 # BUILD_DIR (default build-win) ends up with:
 #   app/titlescreen.exe   one file that needs only Windows' own DLLs
 #   samples/              bkg1.bmp and op00.bmp to run it with
-# SDL2 comes from Debian's source package (scripts/fetch-sdl2-source.sh),
-# built static (video, events and game controllers) once into
-# BUILD_DIR/sdl2 and reused after.
+# SDL2 comes from Debian 13's source package, 2.32.4
+# (scripts/fetch-sdl2-source.sh), built static (video, events and game
+# controllers) once into BUILD_DIR/sdl2 and reused after.
 # The build-time tools are built for this machine in BUILD_DIR/host-tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,7 @@ shift || true
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+jobs=$(build_jobs)
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/install-deps.sh windows

@@ -54,22 +54,26 @@ fi
 # package (scripts/fetch-sdl2-source.sh), configured by the command (which
 # gets the source folder, the build folder and the install prefix as
 # -S, -B and -DCMAKE_INSTALL_PREFIX after its own words), built and installed
-# into SDL_DIR/prefix once; the stamp names what was built, and a build of
-# other settings starts again. WHAT says what it is built for.
+# into SDL_DIR/prefix once; the stamp names what was built (the source's
+# version with the settings), and a build of another source or other
+# settings starts again. SDL_DIR/prefix/version is the Debian version built.
+# WHAT says what it is built for.
 sdl_once() {
-  local sdl=$1 stamp=$2 what=$3
+  local sdl=$1 stamp what=$3
+  stamp="$(scripts/fetch-sdl2-source.sh --which) $2"
   shift 3
   if [ -f "$sdl/prefix/stamp" ] && [ "$(cat "$sdl/prefix/stamp")" = "$stamp" ]; then return 0; fi
   rm -rf "$sdl"
   echo "Fetching SDL2's source"
   local src start=$SECONDS
   src=$(scripts/fetch-sdl2-source.sh "$sdl/source")
-  echo "Building SDL2 for $what (static, video only; once, some minutes)"
+  echo "Building SDL2 $(cat "$sdl/source/version") for $what (static, video only; once, some minutes)"
   "$@" -S "$src" -B "$sdl/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" \
     >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; return 1; }
   cmake --build "$sdl/build" -j"$(build_jobs)" >"$sdl/build.log" ||
     { tail -50 "$sdl/build.log" >&2; return 1; }
   cmake --install "$sdl/build" >/dev/null
+  cp "$sdl/source/version" "$sdl/prefix/version"
   printf '%s' "$stamp" >"$sdl/prefix/stamp"
   rm -rf "$sdl/build" "$sdl/source"
   echo "SDL2 built in $((SECONDS - start)) s"
