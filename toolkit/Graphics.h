@@ -46,7 +46,9 @@ class TSurface {
     TRows(TColor* base, std::int32_t width, std::int32_t origin, std::int32_t y0, std::int32_t y1)
         : Base_(base), Width_(width), Origin_(origin), Y0_(y0), Y1_(y1) {}
     TColor* Base_;
-    std::int32_t Width_, Origin_, Y0_, Y1_;
+    std::int32_t Width_, Origin_;
+    // The rows one may ask for; read by the assertion alone.
+    [[maybe_unused]] std::int32_t Y0_, Y1_;
   };
 
   TSurface() = default;
