@@ -289,7 +289,8 @@ class TDamageSource {
   std::map<Window, pid_t> Owners_;
 };
 
-// Frames from WAYLAND_DEBUG lines on a pipe: "[time] -> wl_surface@N.commit()".
+// Frames from WAYLAND_DEBUG lines on a pipe: "[time] -> wl_surface@N.commit()"
+// (libwayland 1.23 and later write the object as wl_surface#N).
 class TWaylandSource {
  public:
   explicit TWaylandSource(int fd) : Counter(TClock::duration::zero()), Fd_(fd) {}
@@ -321,10 +322,14 @@ class TWaylandSource {
 
  private:
   void Line(const std::string& line, TClock::time_point now) {
-    const std::size_t at = line.find("-> wl_surface@");
+    const std::size_t at = line.find("-> wl_surface");
     if (at == std::string::npos) return;
+    const char separator = line[at + 13];
+    if (separator != '@' && separator != '#') return;
     const std::string surface = line.substr(at + 3, line.find('.', at) - at - 3);
-    if (line.find(".attach(wl_buffer@", at) != std::string::npos) Attached_.insert(surface);
+    if (line.find(std::string(".attach(wl_buffer") + separator, at) != std::string::npos) {
+      Attached_.insert(surface);
+    }
     if (line.find(".commit()", at) == std::string::npos || !Attached_.count(surface)) return;
     // The busiest surface is the window's; the others (a cursor) commit rarely.
     if (++Commits_[surface] > Commits_[Busiest_]) Busiest_ = surface;
