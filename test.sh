@@ -77,8 +77,8 @@ if [ "$mode" = quick ]; then
   echo "Unit tests passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
   echo "the stability run (-L stability), the installing and packaging tests"
   echo "(-L 'install|metadata|package|setup'), the Windows build and its tests under"
-  echo "Wine, the web build and its tests (-L e2e-web), the sanitizer build, fuzzing"
-  echo "and memcheck: ./test.sh runs them."
+  echo "Wine, the web build and its tests (-L e2e-web), the sanitizer build, fuzzing,"
+  echo "memcheck and the Debian 13 SDL matrix (scripts/test-sdl-matrix.sh): ./test.sh runs them."
   exit 0
 fi
 if [ "$mode" != sanitize ]; then
