@@ -17,7 +17,6 @@ struct wl_surface;
 struct wl_event_queue;
 struct wl_registry;
 struct wl_shm;
-struct wl_shm_pool;
 struct wl_buffer;
 struct wl_callback;
 
@@ -89,10 +88,6 @@ class TWaylandPresenter final : public TPresenter {
   bool HasArgb_ = false;
   std::uint32_t Format_ = 0;
 
-  int PoolFd_ = -1;
-  void* PoolMemory_ = nullptr;
-  std::size_t PoolSize_ = 0;
-  wl_shm_pool* Pool_ = nullptr;
   TBuffer Buffers_[kBuffers];
   std::int32_t Width_ = 0;
   std::int32_t Height_ = 0;
