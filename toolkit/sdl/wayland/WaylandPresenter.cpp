@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "Errors.h"
+#include "common/SdlPresenters.h"
 
 namespace backend {
 
@@ -285,8 +285,7 @@ TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::
   b.Busy = true;
   FrameDue_ = false;
   Damage_.Committed(chosen);
-  return Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, width),
-              std::min(changed.Bottom, height));
+  return ClipTo(changed, width, height);
 }
 
 TColor TWaylandPresenter::ShownPixel(std::int32_t x, std::int32_t y) const {
