@@ -11,8 +11,6 @@
 namespace backend {
 
 namespace {
-// Frames a second where the display does not say.
-constexpr int kDefaultFrameRate = 60;
 // How often a wait looks again while borders may come, where the window
 // system's connection (whose traffic their arrival is) cannot be waited on:
 // SDL learns of them while it pumps, with no event of its own.
@@ -51,12 +49,15 @@ void TPlatform::KeepSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowMaximumSize(window, width, height);
 }
 
-int TPlatform::FrameRate(SDL_Window* window) {
+bool TPlatform::WindowOutput(SDL_Window* window, TOutput& output) {
+  output = TOutput{};
+  // SDL 2.26 crashes in its display queries while there is no display.
+  if (!window || SDL_GetNumVideoDisplays() <= 0) return false;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0) return false;
   SDL_DisplayMode mode;
-  if (window && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
-    return mode.refresh_rate;
-  }
-  return kDefaultFrameRate;
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0) output.Rate = mode.refresh_rate;
+  return true;
 }
 
 TWaitEnd TPlatform::Wait(const TWaitContext& context, int ms) {

@@ -23,6 +23,15 @@ struct TWaitContext {
   bool Unseen = false;              // the window system has stopped asking for frames
 };
 
+// The output (monitor) a window is on, as far as its window system tells.
+// Frames are paced by its rate, and the window's pixels are counted at its
+// scale: what the window system measures windows in (logical pixels) times
+// Scale120 / 120 is what the window's client is drawn in (device pixels).
+struct TOutput {
+  int Rate = 0;        // refreshes a second; 0 where the output does not say
+  int Scale120 = 120;  // 120: 100 %; 180: 150 %; 240: 200 %
+};
+
 // How a wait ended.
 enum class TWaitEnd {
   Failed,
@@ -68,9 +77,10 @@ class TPlatform {
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 
-  // Frames a second of the display the window is on; 0 where nothing is
-  // shown.
-  virtual int FrameRate(SDL_Window* window);
+  // The output the window is on: the one place that tells its rate and
+  // scale. False where the window is on none (every output unplugged or
+  // switched off): nobody sees it then.
+  virtual bool WindowOutput(SDL_Window* window, TOutput& output);
 
   // The one wait: sleeps until input may have come (from the window
   // system, from another thread's push), ms milliseconds have passed

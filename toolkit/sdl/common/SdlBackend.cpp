@@ -206,12 +206,21 @@ bool WaitForInput(int ms) {
   return end != TWaitEnd::Failed;
 }
 
+// Frames a second where the output does not say, or the window is on none.
+constexpr int kDefaultFrameRate = 60;
+
+// Frames a second: the rate of the output that the pacing window is on;
+// 0 where nothing is shown.
 int FrameRate() {
   TState& s = *gState;
   if (s.Options.FrameRate > 0) return s.Options.FrameRate;
   if (s.Platform->ShowsNothing()) return 0;
   TWindow* w = PacingWindow();
-  return s.Platform->FrameRate(w ? w->Handle.get() : nullptr);
+  TOutput output;
+  if (w && s.Platform->WindowOutput(w->Handle.get(), output) && output.Rate > 0) {
+    return output.Rate;
+  }
+  return kDefaultFrameRate;
 }
 
 void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {

@@ -13,7 +13,6 @@ class THeadlessPlatform : public TPlatform {
  public:
   THeadlessPlatform() = default;
   bool ShowsNothing() const override { return true; }
-  int FrameRate(SDL_Window* /*window*/) override { return 0; }
 };
 
 // With a wait of our own where the system has poll() (these drivers have no
