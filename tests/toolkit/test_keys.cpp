@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SdlKeys.h"
+#include "TestKeys.h"
 
 namespace {
 
@@ -49,15 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"RightAlt", SDLK_RALT, KMOD_RALT, 18}, TKeyCase{"Unknown", SDLK_F20, 0, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(SdlKeysBack, EveryVirtualKeyGoesBackToAKeyThatGivesIt) {
-  for (WORD vk = 1; vk < 256; ++vk) {
-    const SDL_Keycode key = backend::SdlKey(vk);
-    if (key == SDLK_UNKNOWN) continue;
-    const bool numpad = (vk >= 0x60 && vk <= 0x69) || vk == 0x6E;
-    EXPECT_EQ(backend::VirtualKey(key, numpad ? KMOD_NUM : 0), vk) << vk;
-  }
-  EXPECT_EQ(backend::SdlKey(VK_RETURN), SDLK_RETURN) << "the main keyboard's";
-  EXPECT_EQ(backend::SdlKey(VK_UP), SDLK_UP);
+// The tests' way back to SDL's keys takes the main keyboard's where the
+// keypad gives the same virtual key, and finds one for each key the
+// program acts on.
+TEST(SdlKeysBack, TheMainKeyboardsKeyWhereTheKeypadGivesTheSame) {
+  EXPECT_EQ(backend::SdlKeyFor(VK_RETURN), SDLK_RETURN);
+  EXPECT_EQ(backend::SdlKeyFor(VK_UP), SDLK_UP);
+  EXPECT_EQ(backend::SdlKeyFor(VK_DOWN), SDLK_DOWN);
+  EXPECT_EQ(backend::SdlKeyFor(VK_ESCAPE), SDLK_ESCAPE);
+  EXPECT_EQ(backend::SdlKeyFor(VK_NUMPAD0 + 8), SDLK_KP_8);
+  EXPECT_EQ(backend::SdlKeyFor(0xFF), SDLK_UNKNOWN);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@ namespace backend {
 
 namespace {
 
-// Count keys from First on each side, in step. Where two SDL keys give the
-// same virtual key, the first row of them is the one SdlKey gives back.
+// Count keys from First on each side, in step.
 struct TKeyRange {
   SDL_Keycode First;
   WORD Vk;
@@ -72,30 +71,12 @@ WORD VirtualKey(SDL_Keycode key, Uint16 mod) {
   return 0;
 }
 
-SDL_Keycode SdlKey(WORD vk) {
-  for (const TKeyRange& r : kKeys) {
-    if (vk >= r.Vk && vk < r.Vk + r.Count) return r.First + (vk - r.Vk);
-  }
-  for (const TKeypadKey& k : kKeypad) {
-    if (k.NumLockOn == vk) return k.Key;
-  }
-  return SDLK_UNKNOWN;
-}
-
 TShiftState ShiftState(Uint16 mod) {
   TShiftState s = 0;
   if (mod & KMOD_SHIFT) s |= ssShift;
   if (mod & KMOD_ALT) s |= ssAlt;
   if (mod & KMOD_CTRL) s |= ssCtrl;
   return s;
-}
-
-Uint16 SdlMod(TShiftState shift) {
-  Uint16 mod = 0;
-  if (shift & ssShift) mod |= KMOD_LSHIFT;
-  if (shift & ssAlt) mod |= KMOD_LALT;
-  if (shift & ssCtrl) mod |= KMOD_LCTRL;
-  return mod;
 }
 
 }  // namespace backend

@@ -1,5 +1,5 @@
-// SDL's keys and the toolkit's virtual-key codes, both ways, from one table.
-// Private to the SDL backend and its tests.
+// SDL's keys as the toolkit's virtual-key codes. Private to the SDL backend
+// and its tests.
 #pragma once
 
 #include <SDL.h>
@@ -14,11 +14,7 @@ namespace backend {
 // 1 End, 9 Page Up, 3 Page Down, 0 Insert, point Delete), as Windows gives
 // them to programs, and VK_NUMPAD0 .. VK_NUMPAD9 and VK_DECIMAL with it on.
 WORD VirtualKey(SDL_Keycode key, Uint16 mod);
-// The SDL key that stands for a virtual key (the main keyboard's where both
-// have one); SDLK_UNKNOWN for none.
-SDL_Keycode SdlKey(WORD vk);
 
 TShiftState ShiftState(Uint16 mod);
-Uint16 SdlMod(TShiftState shift);
 
 }  // namespace backend

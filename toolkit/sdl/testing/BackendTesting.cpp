@@ -7,8 +7,8 @@
 #include <cassert>
 #include <numeric>
 
-#include "SdlKeys.h"
 #include "State.h"
+#include "TestKeys.h"
 
 namespace backend {
 
@@ -34,12 +34,10 @@ void PostKeyDown(const TWindow* window, WORD key, TShiftState shift, bool repeat
   e.key.windowID = SdlWindowId(window);
   e.key.state = SDL_PRESSED;
   e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.sym = SdlKey(key);
+  e.key.keysym.sym = SdlKeyFor(key);
   e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
-  e.key.keysym.mod = SdlMod(shift);
-  if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) || key == VK_DECIMAL) {
-    e.key.keysym.mod |= KMOD_NUM;
-  }
+  e.key.keysym.mod = SdlModFor(shift);
+  if (NumLockKey(key)) e.key.keysym.mod |= KMOD_NUM;
   SDL_PushEvent(&e);
 }
 
