@@ -13,6 +13,15 @@ namespace {
 
 using backend::TSwapDamage;
 
+// What a buffer lacks against the newest frame, as its plan tells while no
+// change is pending: copied from the front buffer into another, written
+// from the frame into the front one itself.
+TRect Lacking(const TSwapDamage& d, int buffer) {
+  EXPECT_FALSE(d.Pending()) << "a pending change would be in the plan";
+  const TSwapDamage::TPlan plan = d.Plan(buffer);
+  return buffer == d.Front() ? plan.Write : plan.Copy;
+}
+
 void ExpectPlan(const TSwapDamage::TPlan& plan, const TRect& copy, const TRect& write,
                 const TRect& damage) {
   EXPECT_EQ(plan.Copy, copy);
@@ -32,8 +41,8 @@ TEST(SwapDamage, FirstFrameWritesAndDamagesTheWholeBuffer) {
   ExpectPlan(d.Plan(0), kNone, kWhole, kWhole);
   d.Committed(0);
   EXPECT_EQ(d.Front(), 0);
-  EXPECT_EQ(d.Lacks(0), kNone);
-  EXPECT_EQ(d.Lacks(1), kWhole);
+  EXPECT_EQ(Lacking(d, 0), kNone);
+  EXPECT_EQ(Lacking(d, 1), kWhole);
   EXPECT_FALSE(d.Pending());
 }
 
@@ -48,15 +57,15 @@ TEST(SwapDamage, ABufferBackFromTheCompositorCatchesUpFromTheFrontBuffer) {
   // the change from the frame; only the change is damage.
   ExpectPlan(d.Plan(1), kWhole, a, a);
   d.Committed(1);
-  EXPECT_EQ(d.Lacks(0), a);
-  EXPECT_EQ(d.Lacks(1), kNone);
+  EXPECT_EQ(Lacking(d, 0), a);
+  EXPECT_EQ(Lacking(d, 1), kNone);
 
   const TRect b = Rect(101, 61, 203, 123);
   d.Changed(b);
   // Buffer 0 lacks a (and b, which it gets written): a comes from buffer 1.
   ExpectPlan(d.Plan(0), a, b, b);
   d.Committed(0);
-  EXPECT_EQ(d.Lacks(1), b);
+  EXPECT_EQ(Lacking(d, 1), b);
 
   // A lack that the new change covers is not copied.
   const TRect c = Rect(90, 50, 210, 130);
@@ -73,7 +82,7 @@ TEST(SwapDamage, TheFrontBufferReleasedAtOnceIsDrawnAgainWithoutCopying) {
   ExpectPlan(d.Plan(0), kNone, a, a);
   d.Committed(0);
   // The other buffer now lacks everything still, a included.
-  EXPECT_EQ(d.Lacks(1), kWhole);
+  EXPECT_EQ(Lacking(d, 1), kWhole);
 }
 
 TEST(SwapDamage, ChangesOfFramesNotSentAddUpUntilTheNextCommit) {

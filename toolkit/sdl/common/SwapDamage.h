@@ -46,8 +46,6 @@ class TSwapDamage {
   void Committed(int buffer);
 
   int Front() const { return Front_; }
-  // For tests: what the buffer lacks against the newest frame.
-  TRect Lacks(int buffer) const { return Lacks_[static_cast<std::size_t>(buffer)]; }
 
  private:
   TRect Whole() const { return Rect(0, 0, Width_, Height_); }
