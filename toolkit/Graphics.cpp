@@ -209,15 +209,6 @@ void DrawSegment(const TSurface::TRows& rows, std::int32_t width, std::int32_t h
 
 namespace {
 
-bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
-TRect Union(const TRect& a, const TRect& b) {
-  if (IsEmpty(a)) return b;
-  if (IsEmpty(b)) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 std::uint64_t NewVersion() { return ++gLastVersion; }
 
 }  // namespace
@@ -330,15 +321,15 @@ bool TSurface::CoverBand(std::int32_t y0, std::int32_t y1) {
 
 void TSurface::Record(const TRect& r) {
   Version_ = NewVersion();
-  Changed_ = Union(Changed_, r);
-  if (Damage_) *Damage_ = Union(*Damage_, r);
+  Changed_ = UnionRect(Changed_, r);
+  if (Damage_) *Damage_ = UnionRect(*Damage_, r);
 }
 
 void TSurface::Renew() {
   Version_ = NewVersion();
   Base_ = Version_;
   Changed_ = TRect{};
-  if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
+  if (Damage_) *Damage_ = UnionRect(*Damage_, Rect(0, 0, Width_, Height_));
 }
 
 void TSurface::Resize(std::int32_t width, std::int32_t height) {
@@ -385,7 +376,7 @@ void TSurface::CopyFrom(const TSurface& from) {
   from.Rebase();
   if (Base_ != 0 && Base_ == from.Base_ && Width_ == from.Width_ && Height_ == from.Height_) {
     // Both differ from one content only where either changed.
-    const TRect c = Union(Changed_, from.Changed_);
+    const TRect c = UnionRect(Changed_, from.Changed_);
     const std::size_t n = static_cast<std::size_t>(std::max(c.Right - c.Left, 0));
     if (n > 0 && Pixels_ == from.Pixels_ && from.BandTop_ == from.BandBottom_) {
       // The source is the block this surface shares, so this differs from
@@ -400,7 +391,7 @@ void TSurface::CopyFrom(const TSurface& from) {
         std::memcpy(rows.Row(y) + c.Left, from.Row(y) + c.Left, n * sizeof(TColor));
       }
     }
-    if (Damage_) *Damage_ = Union(*Damage_, c);
+    if (Damage_) *Damage_ = UnionRect(*Damage_, c);
   } else {
     const bool sameSize = Width_ == from.Width_ && Height_ == from.Height_;
     Width_ = from.Width_;
@@ -420,7 +411,7 @@ void TSurface::CopyFrom(const TSurface& from) {
     } else {
       DropBand();
     }
-    if (Damage_) *Damage_ = Union(*Damage_, Rect(0, 0, Width_, Height_));
+    if (Damage_) *Damage_ = UnionRect(*Damage_, Rect(0, 0, Width_, Height_));
   }
   Version_ = from.Version_;
   Base_ = from.Base_;
@@ -548,8 +539,9 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap* picture) {
       last.SourceWidth == from.Width() && last.SourceHeight == from.Height() &&
       last.Keyed == keyed && (!keyed || last.Key == key) &&
       (last.SourceVersion == from.Version() || last.SourceBase == from.Base())) {
-    const TRect area =
-        last.SourceVersion == from.Version() ? TRect{} : Union(last.SourceChanged, from.Changed());
+    const TRect area = last.SourceVersion == from.Version()
+                           ? TRect{}
+                           : UnionRect(last.SourceChanged, from.Changed());
     if (IsEmpty(area)) {
       todo = TSpan{s.X0, s.Y0, s.X0, s.Y0};
     } else {

@@ -54,6 +54,26 @@ constexpr TRect Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_
   return TRect{l, t, r, b};
 }
 
+constexpr bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+// The smallest rectangle holding both (either may be empty).
+constexpr TRect UnionRect(const TRect& a, const TRect& b) {
+  if (IsEmpty(a)) return IsEmpty(b) ? TRect{} : b;
+  if (IsEmpty(b)) return a;
+  return Rect(a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+              a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom);
+}
+// The part of r inside (0, 0, width, height); empty (all 0) when none.
+constexpr TRect ClipRect(const TRect& r, std::int32_t width, std::int32_t height) {
+  const TRect c = Rect(r.Left > 0 ? r.Left : 0, r.Top > 0 ? r.Top : 0,
+                       r.Right < width ? r.Right : width, r.Bottom < height ? r.Bottom : height);
+  return IsEmpty(c) ? TRect{} : c;
+}
+// Whether inner lies wholly within outer (not empty).
+constexpr bool Contains(const TRect& outer, const TRect& inner) {
+  return !IsEmpty(outer) && inner.Left >= outer.Left && inner.Top >= outer.Top &&
+         inner.Right <= outer.Right && inner.Bottom <= outer.Bottom;
+}
+
 // Virtual-key codes as the key-down event reports them.
 using WORD = std::uint16_t;
 constexpr WORD VK_BACK = 8;

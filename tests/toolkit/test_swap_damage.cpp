@@ -167,7 +167,7 @@ TEST(SwapDamage, BuffersFollowingThePlansAlwaysShowTheWholeFrame) {
       const TRect r = Rect(l, t, l + 1 + static_cast<std::int32_t>(next(6)),
                            t + 1 + static_cast<std::int32_t>(next(6)));
       if (next(5) != 0) {
-        const TRect c = backend::ClipRect(r, kW, kH);
+        const TRect c = ClipRect(r, kW, kH);
         for (std::int32_t y = c.Top; y < c.Bottom; ++y)
           for (std::int32_t x = c.Left; x < c.Right; ++x) frame[at(x, y)] = step;
         d.Changed(r);
@@ -177,7 +177,7 @@ TEST(SwapDamage, BuffersFollowingThePlansAlwaysShowTheWholeFrame) {
       const int b = static_cast<int>(next(static_cast<std::uint32_t>(buffers)));
       const TSwapDamage::TPlan plan = d.Plan(b);
       auto& into = buffer[static_cast<std::size_t>(b)];
-      if (!backend::IsEmpty(plan.Copy)) {
+      if (!IsEmpty(plan.Copy)) {
         ASSERT_GE(d.Front(), 0);
         fill(into, plan.Copy, buffer[static_cast<std::size_t>(d.Front())]);
       }
@@ -186,7 +186,7 @@ TEST(SwapDamage, BuffersFollowingThePlansAlwaysShowTheWholeFrame) {
       for (std::int32_t y = 0; y < kH; ++y)
         for (std::int32_t x = 0; x < kW; ++x)
           if (screen[at(x, y)] != frame[at(x, y)]) {
-            ASSERT_TRUE(backend::Contains(plan.Damage, Rect(x, y, x + 1, y + 1)))
+            ASSERT_TRUE(Contains(plan.Damage, Rect(x, y, x + 1, y + 1)))
                 << "step " << step << ": (" << x << ", " << y << ") changed without damage";
           }
       screen = into;

@@ -9,10 +9,6 @@
 
 namespace backend {
 
-TRect ClipTo(const TRect& r, std::int32_t w, std::int32_t h) {
-  return Rect(std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, w), std::min(r.Bottom, h));
-}
-
 namespace {
 
 // Our colours (red lowest) into a 32-bit surface: as they are, or with red
@@ -61,7 +57,7 @@ class TSurfacePresenter final : public TPresenter {
       send = Rect(0, 0, width, height);
     }
     // The surface may lag the client's size for a moment after a change.
-    const TRect sent = ClipTo(send, std::min(width, surface->w), std::min(height, surface->h));
+    const TRect sent = ClipRect(send, std::min(width, surface->w), std::min(height, surface->h));
     if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return TRect{};
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SDL_GetError());
     CopyToSurface(pixels, width, sent, surface);
@@ -111,7 +107,7 @@ class TRendererPresenter final : public TPresenter {
       TextureHeight_ = height;
       send = Rect(0, 0, width, height);  // a new texture holds nothing yet
     }
-    const TRect sent = ClipTo(send, width, height);
+    const TRect sent = ClipRect(send, width, height);
     if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return TRect{};
     const SDL_Rect rect{sent.Left, sent.Top, sent.Right - sent.Left, sent.Bottom - sent.Top};
     SDL_UpdateTexture(Texture_.get(), &rect,

@@ -19,7 +19,4 @@ std::unique_ptr<TPresenter> MakeSurfacePresenter(SDL_Window* window);
 // shown, whatever the driver claims).
 std::unique_ptr<TPresenter> MakeRendererPresenter(SDL_Window* window, bool refreshPaced);
 
-// r within a w x h target; empty when none of it is.
-TRect ClipTo(const TRect& r, std::int32_t w, std::int32_t h);
-
 }  // namespace backend

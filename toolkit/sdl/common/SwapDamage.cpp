@@ -5,26 +5,6 @@
 
 namespace backend {
 
-bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
-TRect UnionRect(const TRect& a, const TRect& b) {
-  if (IsEmpty(a)) return IsEmpty(b) ? TRect{} : b;
-  if (IsEmpty(b)) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
-TRect ClipRect(const TRect& r, std::int32_t width, std::int32_t height) {
-  const TRect c = Rect(std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width),
-                       std::min(r.Bottom, height));
-  return IsEmpty(c) ? TRect{} : c;
-}
-
-bool Contains(const TRect& outer, const TRect& inner) {
-  return !IsEmpty(outer) && inner.Left >= outer.Left && inner.Top >= outer.Top &&
-         inner.Right <= outer.Right && inner.Bottom <= outer.Bottom;
-}
-
 TSwapDamage::TSwapDamage(int buffers) : Lacks_(static_cast<std::size_t>(buffers)) {
   assert(buffers >= 1);
 }

@@ -58,12 +58,4 @@ class TSwapDamage {
   int Front_ = -1;  // none committed yet
 };
 
-// The smallest rectangle holding both (either may be empty).
-TRect UnionRect(const TRect& a, const TRect& b);
-// The part of r inside (0, 0, width, height); empty when none.
-TRect ClipRect(const TRect& r, std::int32_t width, std::int32_t height);
-bool IsEmpty(const TRect& r);
-// Whether inner (not empty) lies wholly within outer.
-bool Contains(const TRect& outer, const TRect& inner);
-
 }  // namespace backend

@@ -285,7 +285,7 @@ TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::
   b.Busy = true;
   FrameDue_ = false;
   Damage_.Committed(chosen);
-  return ClipTo(changed, width, height);
+  return ClipRect(changed, width, height);
 }
 
 TColor TWaylandPresenter::ShownPixel(std::int32_t x, std::int32_t y) const {

@@ -25,7 +25,7 @@ class TCanvasPresenter final : public TPresenter {
       Height_ = height;
       send = Rect(0, 0, width, height);
     }
-    const TRect sent = ClipTo(send, width, height);
+    const TRect sent = ClipRect(send, width, height);
     if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return TRect{};
     web::PresentRect(pixels, width, height, sent);
     return sent;
