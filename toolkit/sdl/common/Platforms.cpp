@@ -1,9 +1,10 @@
 // The selection point: the one place that knows which window systems this
 // build has. Each platform's folder (../x11, ../wayland, ../windows, ../web,
 // ../headless) is compiled in where its libraries are found and defines
-// TITLESCREEN_PLATFORM_<NAME> for this file (its CMakeLists.txt); this file
-// holds the build's only platform #ifs. A new platform is one more line in
-// the table and one more folder.
+// TITLESCREEN_PLATFORM_<NAME> for this file (its CMakeLists.txt); the #ifs
+// on those names are here and nowhere else (a platform's own files need
+// none: each is built only for its system). A new platform is one more line
+// in the table and one more folder.
 #include "Platforms.h"
 
 #include <SDL.h>
@@ -23,13 +24,6 @@
 #if defined(TITLESCREEN_PLATFORM_WEB)
 #include "web/WebPlatform.h"
 #endif
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 namespace backend {
 
 namespace {
@@ -91,26 +85,6 @@ TWaitEnd PlatformWait(TPlatform& platform, const TWaitContext& context, int ms) 
 bool SystemColorOf(int index, TColor& color) { return WindowsSystemColor(index, color); }
 #else
 bool SystemColorOf(int /*index*/, TColor& /*color*/) { return false; }
-#endif
-
-#if defined(_WIN32)
-bool ProcessOutOfFiles() { return false; }
-#else
-bool ProcessOutOfFiles() {
-  // Four: a connection to the window system and what SDL opens beside it.
-  int fds[4];
-  int opened = 0;
-  bool out = false;
-  for (; opened < 4; ++opened) {
-    fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fds[opened] < 0) {
-      out = errno == EMFILE || errno == ENFILE;
-      break;
-    }
-  }
-  for (int i = 0; i < opened; ++i) close(fds[i]);
-  return out;
-}
 #endif
 
 }  // namespace backend

@@ -17,7 +17,8 @@ void PrepareVideo(const TStartOptions& options);
 // SDL's own behaviour for a driver no platform here is for.
 std::unique_ptr<TPlatform> MakePlatform(const char* driver);
 // Whether the process may open too few more files for a connection to the
-// window system and what SDL opens beside it.
+// window system and what SDL opens beside it (../posix; never on Windows,
+// whose handles have no such small limit: ../windows).
 bool ProcessOutOfFiles();
 // The system's colour for a system colour index, where the system has one
 // (Windows); also before Start.

@@ -1,7 +1,7 @@
 // The headless platform where the system has poll(): waits on the pipe that
 // other threads' pushes write to.
 #include "HeadlessPlatform.h"
-#include "common/PollWait.h"
+#include "posix/PollWait.h"
 
 namespace backend {
 

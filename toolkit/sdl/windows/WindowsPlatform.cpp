@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "common/Platforms.h"
+
 namespace backend {
 
 namespace {
@@ -54,5 +56,8 @@ bool WindowsSystemColor(int index, TColor& color) {
   color = static_cast<TColor>(GetSysColor(index)) & 0xFFFFFF;
   return true;
 }
+
+// Windows counts no open files per process that a window could run out of.
+bool ProcessOutOfFiles() { return false; }
 
 }  // namespace backend

@@ -10,7 +10,7 @@
 
 #include "Errors.h"
 #include "common/MesaSettings.h"
-#include "common/PollWait.h"
+#include "posix/PollWait.h"
 
 namespace backend {
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "Platform.h"
+#include "common/Platform.h"
 
 namespace backend {
 
