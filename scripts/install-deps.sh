@@ -59,6 +59,10 @@ e2e=(
   # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
   "mutter"
   "dbus-daemon cmd:dbus-run-session"
+  # The title bar that SDL draws through libdecor under mutter: a Recommends
+  # of libdecor-0-0, which a desktop's apt installs and this script's does
+  # not.
+  "libdecor-0-plugin-1-cairo file:/usr/lib/*/libdecor/plugins-1/libdecor-cairo.so"
   "zenity"
 )
 packaging=(
