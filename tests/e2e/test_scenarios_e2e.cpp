@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "SessionFixture.h"
@@ -117,6 +119,28 @@ TEST_P(Scenario, CloseRequestEndsTheTitle) {
   ASSERT_TRUE(window);
   ASSERT_EQ(WaitForTitle(background, 0), "");
   Session->RequestClose(*window);
+  ExpectCleanExit();
+}
+
+TEST_P(Scenario, NothingOnTheTitleBarMaximisesTheWindow) {
+  if (!Session->CanTryMaximise())
+    GTEST_SKIP() << "no desktop's title bar in the " << NameOf(GetParam()) << " session";
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  ASSERT_EQ(WaitForPlacement(320, 200, TSizeOf::Outer), "");
+  const auto window = Session->MainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Session->TryMaximise(*window), "");
+  // A maximised window would change within a frame or two of the click;
+  // this waits for what must not come, then looks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto after = Session->MainWindow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(Describe(after->Shown), Describe(window->Shown)) << "the window moved or grew";
+  EXPECT_EQ(WaitForPlacement(320, 200, TSizeOf::Outer), "");
+  EXPECT_EQ(WaitForTitle(background, 0), "");
+  Key("Escape");
   ExpectCleanExit();
 }
 
@@ -275,14 +299,22 @@ TEST_P(LargePicture, WindowIsCentredWithLeftAndTopNeverOffTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, Scenario, AllSessions(), TSessionName());
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, EndingKeys,
-    ::testing::Combine(AllSessions(),
-                       ::testing::Values(TEndingKeys{"EscapeOnTheTitle", {"Escape"}},
-                                         TEndingKeys{"EnterOnExitGame", {"Down", "Down", "Return"}},
-                                         TEndingKeys{"KeypadEnterOnExitGameReachedByUp",
-                                                     {"Up", "KP_Enter"}})),
-    TSessionName());
+// The desktops play the title, its keys and its ends; their error boxes
+// (SDL's own under X11, zenity under Wayland) and files are the plain
+// sessions' to show.
+INSTANTIATE_TEST_SUITE_P(Desktop, Scenario, DesktopSessions(), TSessionName());
+
+const TEndingKeys kEndingKeys[] = {
+    {"EscapeOnTheTitle", {"Escape"}},
+    {"EnterOnExitGame", {"Down", "Down", "Return"}},
+    {"KeypadEnterOnExitGameReachedByUp", {"Up", "KP_Enter"}},
+};
+INSTANTIATE_TEST_SUITE_P(E2e, EndingKeys,
+                         ::testing::Combine(AllSessions(), ::testing::ValuesIn(kEndingKeys)),
+                         TSessionName());
+INSTANTIATE_TEST_SUITE_P(Desktop, EndingKeys,
+                         ::testing::Combine(DesktopSessions(), ::testing::ValuesIn(kEndingKeys)),
+                         TSessionName());
 
 const TStartupFailure kStartupFailures[] = {
     {"BackgroundMissing", TFile::Missing, TFile::Good, "Cannot open file bkg1.bmp."},
