@@ -62,10 +62,11 @@ std::optional<TRect> LocateCodedPicture(const TImage& screen, int k) {
   return found;
 }
 
-// What the program last asked its toplevel's title to be, from its Wayland
-// log ("xdg_toplevel@12.set_title("Form1")"; '#' from libwayland 1.23 on).
-std::string AskedTitle(const std::string& log) {
-  const std::string call = ".set_title(\"";
+// What the program last asked of its toplevel, from its Wayland log:
+// request "set_title" in "xdg_toplevel@12.set_title("Form1")" ('#' from
+// libwayland 1.23 on).
+std::string AskedOfToplevel(const std::string& log, const std::string& request) {
+  const std::string call = "." + request + "(\"";
   const auto at = log.rfind(call);
   if (at == std::string::npos) return "";
   const auto from = at + call.size();
@@ -108,7 +109,14 @@ class TDesktopWaylandSession : public TSession {
     if (!Started() || !Program().Running()) return std::nullopt;
     if (const auto found = LocateCodedPicture(X_.Screenshot(), 1)) Last_ = *found;
     if (!Last_) return std::nullopt;
-    return TWindow{"", AskedTitle(ReadWholeFile(Dir_ + "/titlescreen.log")), *Last_};
+    return TWindow{"", AskedOfToplevel(ProgramLog(), "set_title"), *Last_};
+  }
+  // The title, and the app id, which the desktop matches to the desktop
+  // entry.
+  std::string CheckIdentity(const TWindow& window) override {
+    if (std::string title = TSession::CheckIdentity(window); !title.empty()) return title;
+    const std::string appId = AskedOfToplevel(ProgramLog(), "set_app_id");
+    return appId == TITLESCREEN_APP_ID ? "" : "the window's app id is \"" + appId + "\"";
   }
   // The scenarios of failed start-ups do not run here: SDL shows its error
   // box through zenity, which neither compositor lets a test find.
@@ -154,15 +162,13 @@ class TDesktopWaylandSession : public TSession {
     }
   }
   // Under mutter libdecor draws a maximise button, dimmed, left of the
-  // close button: click it. Breeze draws none: double-click the title bar.
+  // close button: click it. Breeze draws none. Then, on both, a double
+  // click on the title bar.
   bool CanTryMaximise() const override { return true; }
   std::string TryMaximise(const TWindow& window) override {
     const TRect& r = window.Shown;
-    if (IsMutter(Kind_)) {
-      X_.Click(r.Left + r.Width - 48, r.Top - 12);
-    } else {
-      X_.Click(r.Left + r.Width / 2, r.Top - 19, 2);
-    }
+    if (IsMutter(Kind_)) X_.Click(r.Left + r.Width - 48, r.Top - 12);
+    X_.Click(r.Left + r.Width / 2, r.Top - (IsMutter(Kind_) ? 12 : 19), 2);
     return "";
   }
 
@@ -212,6 +218,8 @@ class TDesktopWaylandSession : public TSession {
     if (!up || !Compositor_->Running())
       throw std::runtime_error(Name() + "'s compositor did not come up: " + ReadWholeFile(log));
   }
+
+  std::string ProgramLog() const { return ReadWholeFile(Dir_ + "/titlescreen.log"); }
 
   TSessionKind Kind_;
   std::string WorkDir_;
