@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <ostream>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "SessionFixture.h"
@@ -132,14 +130,16 @@ TEST_P(Scenario, NothingOnTheTitleBarMaximisesTheWindow) {
   const auto window = Session->MainWindow();
   ASSERT_TRUE(window);
   EXPECT_EQ(Session->TryMaximise(*window), "");
-  // A maximised window would change within a frame or two of the click;
-  // this waits for what must not come, then looks.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Keys typed after the clicks act after them: once the band has moved
+  // twice, a maximise that the clicks brought has come too.
+  for (const int line : {1, 2}) {
+    Key("Down");
+    ASSERT_EQ(WaitForTitle(background, line), "");
+  }
   const auto after = Session->MainWindow();
   ASSERT_TRUE(after);
   EXPECT_EQ(Describe(after->Shown), Describe(window->Shown)) << "the window moved or grew";
-  EXPECT_EQ(WaitForPlacement(320, 200, TSizeOf::Outer), "");
-  EXPECT_EQ(WaitForTitle(background, 0), "");
+  EXPECT_EQ(Session->CheckPlacement(*after, 320, 200, TSizeOf::Outer), "");
   Key("Escape");
   ExpectCleanExit();
 }
