@@ -37,18 +37,20 @@ std::optional<TRect> LocateCodedPicture(const TImage& screen, int k) {
   auto pictureX = [](std::uint32_t c) { return int(RedOf(c)) + 256 * int((BlueOf(c) % 16) / 4); };
   auto pictureY = [](std::uint32_t c) { return int(GreenOf(c)) + 256 * int(BlueOf(c) % 4); };
   auto ofPicture = [k](std::uint32_t c) { return int(BlueOf(c) / 16) == k; };
-  std::unordered_map<long long, int> votes;
-  auto key = [](int x, int y) { return (static_cast<long long>(x) << 32) ^ (y & 0xFFFFFFFFLL); };
+  // A corner lies within 1024 pixels of the screen's left and top edges
+  // (a coded picture is at most 1024 pixels wide and high).
+  constexpr int kSpan = 4096, kOffset = 2048;
+  auto key = [](int x, int y) { return (x + kOffset) * kSpan + (y + kOffset); };
+  std::unordered_map<int, int> votes;
   for (int y = 0; y < screen.Height; ++y)
     for (int x = 0; x < screen.Width; ++x)
       if (const std::uint32_t c = screen.At(x, y); ofPicture(c))
         ++votes[key(x - pictureX(c), y - pictureY(c))];
-  long long best = 0;
-  int most = 0;
+  int best = 0, most = 0;
   for (const auto& [corner, n] : votes)
-    if (n > most) std::tie(best, most) = std::pair<long long, int>(corner, n);
+    if (n > most) std::tie(best, most) = std::pair<int, int>(corner, n);
   if (most < 1000) return std::nullopt;
-  const int left = static_cast<int>(best >> 32), top = static_cast<int>(best & 0xFFFFFFFFLL);
+  const int left = best / kSpan - kOffset, top = best % kSpan - kOffset;
   int right = left, bottom = top;
   for (int y = std::max(top, 0); y < screen.Height; ++y)
     for (int x = std::max(left, 0); x < screen.Width; ++x)
