@@ -106,6 +106,8 @@ fail() {
 counted=$(frames "$work/program.log")
 echo "$counted"
 read -r sent _ _ early _ <<<"$counted"
-[ "$sent" -ge 60 ] && [ "$early" -eq 0 ] || fail "the frames did not follow the frame callbacks"
+if [ "$sent" -lt 60 ] || [ "$early" -ne 0 ]; then
+  fail "the frames did not follow the frame callbacks"
+fi
 grep -Eq 'wl_shm_pool[@#][0-9]*\.create_buffer' "$work/program.log" ||
   fail "no shared-memory buffer in the program's log"
