@@ -5,7 +5,7 @@
 #                          building and GoogleTest need; seconds once built
 #   ./test.sh              every test, in build/: the unit tests, the
 #                          end-to-end tests in each session (X11, openbox,
-#                          sway), the packaging tests, the long stability
+#                          sway, GNOME and KDE), the packaging tests, the long stability
 #                          run, then the Windows build and its tests under
 #                          Wine (scripts/test-windows.sh) and the web build
 #                          with its tests under node and in Chromium
@@ -41,7 +41,7 @@ not_unit='e2e|windows|stability|install|metadata|package|setup'
 
 case $mode in
   quick) scripts/install-deps.sh unit ;;
-  sanitize) scripts/install-deps.sh unit e2e packaging ;;
+  sanitize) scripts/install-deps.sh unit e2e desktops packaging ;;
   plain) scripts/install-deps.sh test bench matrix ;; # the benchmarks are built, not run
   ci) scripts/install-deps.sh test bench ci matrix ;;
 esac
@@ -50,7 +50,8 @@ esac
 # its folder for the tests that read it.
 [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_BMPSUITE="$TITLESCREEN_BMPSUITE_DIR"
 if [ "$mode" != quick ]; then
-  export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1
+  export TITLESCREEN_REQUIRE_E2E=1 TITLESCREEN_REQUIRE_WAYLAND=1 TITLESCREEN_REQUIRE_PACKAGING=1 \
+    TITLESCREEN_REQUIRE_DESKTOPS=1
   # CI has the Windows and web tools, the corpus and what makes a Debian 13
   # root (root, debootstrap, a mirror) for certain.
   [ "$mode" = ci ] &&

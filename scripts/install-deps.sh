@@ -6,10 +6,13 @@
 #   unit        build, and GoogleTest for the unit tests (./test.sh --quick)
 #   e2e         the end-to-end tests' sessions: Xvfb, openbox, sway and
 #               their tools
+#   desktops    e2e, and the desktops' sessions: KDE's KWin (X11 and
+#               Wayland) with Breeze (GNOME's mutter is e2e's already)
 #   packaging   the packaging tests' checkers and the .deb's tools
 #   windows     the Windows cross build and Wine to test it
 #   web         the web build (Emscripten) and node and Chromium to test it
-#   test        unit, e2e, packaging, windows and web: every test of ./test.sh
+#   test        unit, e2e, desktops, packaging, windows and web: every test
+#               of ./test.sh
 #   bench       build, and the benchmarks' library and X servers
 #   ci          what CI adds: clang for the fuzzer, valgrind for memcheck
 #   matrix      debootstrap, which makes the Debian 13 root of the SDL
@@ -59,7 +62,19 @@ e2e=(
   # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
   "mutter"
   "dbus-daemon cmd:dbus-run-session"
+  # The title bar that SDL draws through libdecor under mutter: a Recommends
+  # of libdecor-0-0, which a desktop's apt installs and this script's does
+  # not.
+  "libdecor-0-plugin-1-cairo file:/usr/lib/*/libdecor/plugins-1/libdecor-cairo.so"
   "zenity"
+)
+# KDE as its players have it: KWin as the X11 window manager and as the
+# Wayland compositor, and Breeze, KDE's decoration, which they draw the
+# title bar with (without it KWin falls back to a plainer one).
+desktops=(
+  "kwin-x11 cmd:kwin_x11"
+  "kwin-wayland file:/usr/bin/kwin_wayland"
+  "kwin-style-breeze file:/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so"
 )
 packaging=(
   # The manual page, desktop entry, metainfo, the .deb.
@@ -115,7 +130,7 @@ ci=(
 )
 
 usage() {
-  echo "usage: $0 [--packages] build|unit|e2e|packaging|windows|web|test|bench|ci|matrix..." >&2
+  echo "usage: $0 [--packages] build|unit|e2e|desktops|packaging|windows|web|test|bench|ci|matrix..." >&2
   exit 2
 }
 
@@ -130,13 +145,15 @@ for feature in "$@"; do
   case $feature in
     build) wanted+=("${build[@]}") ;;
     unit) wanted+=("${build[@]}" "${unit[@]}") ;;
-    e2e | packaging) wanted+=("${build[@]}" "${unit[@]}") ;;&
+    e2e | desktops | packaging) wanted+=("${build[@]}" "${unit[@]}") ;;&
     e2e) wanted+=("${e2e[@]}") ;;
+    desktops) wanted+=("${e2e[@]}" "${desktops[@]}") ;;
     packaging) wanted+=("${packaging[@]}") ;;
     windows) wanted+=("${build[@]}" "${windows[@]}") ;;
     web) wanted+=("${build[@]}" "${web[@]}") ;;
     test)
-      wanted+=("${build[@]}" "${unit[@]}" "${e2e[@]}" "${packaging[@]}" "${windows[@]}" "${web[@]}")
+      wanted+=("${build[@]}" "${unit[@]}" "${e2e[@]}" "${desktops[@]}" "${packaging[@]}"
+        "${windows[@]}" "${web[@]}")
       ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
     ci) wanted+=("${build[@]}" "${ci[@]}") ;;

@@ -122,9 +122,11 @@ for sdl in sdl2 compat; do
   step "Debian 13 on $what: tests"
   t=$SECONDS
   # The Windows and browser tests are Debian 12's steps; the long
-  # stability run is left to it too.
+  # stability run is left to it too, and so are the desktops' sessions
+  # (GNOME's and KDE's), whose packages the root does not carry: they show
+  # the compositors, which SDL's version does not change.
   if ! in_root ctest --test-dir "$work/build" --output-on-failure -j"$jobs" \
-    -LE 'windows|e2e-web|stability' 2>&1 | tee "$work/ctest-$sdl.log"; then
+    -LE 'windows|e2e-web|stability|e2e-gnome|e2e-kde' 2>&1 | tee "$work/ctest-$sdl.log"; then
     failed+=("the tests on $what:
 $(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|.*Exception|SEGFAULT|Subprocess.*)\)' \
         "$work/ctest-$sdl.log" | sed -E 's/^[[:space:]]+[0-9]+ - /  /; s/  # GetParam.*//')")

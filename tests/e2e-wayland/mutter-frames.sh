@@ -27,6 +27,48 @@ mkdir -m 0700 "$work/runtime"
 mkdir "$work/pictures"
 "$makesamples" "$work/pictures" 320x200 >/dev/null
 
+# The program's own frames, from its Wayland log: what the xdg_toplevel's
+# surface is sent. libdecor's plugin (libdecor-0-plugin-1-cairo, which apt
+# installs with SDL as a desktop has it) draws the title bar and the shadow
+# on subsurfaces with buffers of their own: those are not the program's
+# frames. An attach of a buffer, then a frame callback asked for before
+# the commit; the next attach must come after that callback's done event.
+# libwayland writes objects as wl_surface@12 up to 1.22 and as
+# wl_surface#12 from 1.23 on; the stamp before each line (milliseconds, or
+# from 1.26 on the wall clock) is not read. Prints "N frames sent, M before
+# the last one's frame callback".
+cat >"$work/frames.awk" <<'AWK'
+/-> xdg_wm_base[@#][0-9]+\.get_xdg_surface\(/ {
+  match($0, /xdg_surface[@#][0-9]+/)
+  xdg = substr($0, RSTART, RLENGTH)
+  match($0, /wl_surface[@#][0-9]+\)/)
+  surface_of[xdg] = substr($0, RSTART, RLENGTH - 1)
+  next
+}
+/-> xdg_surface[@#][0-9]+\.get_toplevel\(/ {
+  match($0, /xdg_surface[@#][0-9]+/)
+  own = surface_of[substr($0, RSTART, RLENGTH)]
+  next
+}
+own == "" { next }
+index($0, "-> " own ".attach(wl_buffer") {
+  if (waiting != "") { early++ }
+  frames++
+  want = 1
+  next
+}
+want && index($0, "-> " own ".frame(new id wl_callback") {
+  match($0, /wl_callback[@#][0-9]+/)
+  waiting = substr($0, RSTART, RLENGTH)
+  want = 0
+  next
+}
+waiting != "" && index($0, waiting ".done(") { waiting = "" }
+index($0, "-> " own ".destroy(") { own = "" }
+END { printf "%d frames sent, %d before the last one\047s frame callback\n", frames, early }
+AWK
+frames() { awk -f "$work/frames.awk" "$1"; }
+
 # Inside mutter's session: the program until it has sent enough frames (or
 # 30 s have passed), then SIGTERM, and its status into a file.
 client='
@@ -34,7 +76,7 @@ client='
   WAYLAND_DEBUG=1 "$2" 2>"$3/program.log" &
   pid=$!
   for _ in $(seq 300); do
-    [ "$(grep -Ec "attach\(wl_buffer[@#]" "$3/program.log")" -ge 60 ] && break
+    [ "$(awk -f "$3/frames.awk" "$3/program.log" | cut -d" " -f1)" -ge 60 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -61,29 +103,11 @@ fail() {
 [ -f "$work/status" ] || fail "the program did not run under mutter"
 [ "$(cat "$work/status")" = 0 ] || fail "the program ended with status $(cat "$work/status")"
 
-# Our frames: an attach of a buffer, its damage, then a frame callback asked
-# for before the commit. The next attach must come after that callback's
-# done event. libwayland writes objects as wl_buffer@12 up to 1.22 and as
-# wl_buffer#12 from 1.23 on; the stamp before each line (milliseconds, or
-# from 1.26 on the wall clock) is not read.
-awk '
-  /-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#]/ {
-    if (waiting != "") { early++ }
-    frames++
-    want = 1
-    next
-  }
-  want && /-> wl_surface[@#][0-9]+\.frame\(new id wl_callback[@#][0-9]+\)/ {
-    match($0, /wl_callback[@#][0-9]+/)
-    waiting = substr($0, RSTART, RLENGTH)
-    want = 0
-    next
-  }
-  waiting != "" && index($0, waiting ".done(") { waiting = "" }
-  END {
-    printf "%d frames sent, %d before the last one'"'"'s frame callback\n", frames, early
-    if (frames < 60 || early > 0) exit 1
-  }
-' "$work/program.log" || fail "the frames did not follow the frame callbacks"
+counted=$(frames "$work/program.log")
+echo "$counted"
+read -r sent _ _ early _ <<<"$counted"
+if [ "$sent" -lt 60 ] || [ "$early" -ne 0 ]; then
+  fail "the frames did not follow the frame callbacks"
+fi
 grep -Eq 'wl_shm_pool[@#][0-9]*\.create_buffer' "$work/program.log" ||
   fail "no shared-memory buffer in the program's log"

@@ -11,6 +11,10 @@ namespace e2e {
 // Each in its own file.
 std::string MissingForX11(bool withWindowManager);
 std::unique_ptr<TSession> MakeX11Session(const std::string& workDir, bool withWindowManager);
+std::string MissingForDesktopX11(TSessionKind kind);
+std::unique_ptr<TSession> MakeDesktopX11Session(const std::string& workDir, TSessionKind kind);
+std::string MissingForDesktopWayland(TSessionKind kind);
+std::unique_ptr<TSession> MakeDesktopWaylandSession(const std::string& workDir, TSessionKind kind);
 std::string MissingForSway();
 std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir, bool tiling);
 std::string MissingForWine();
@@ -48,6 +52,14 @@ const char* NameOf(TSessionKind kind) {
       return "Wine";
     case TSessionKind::Browser:
       return "Browser";
+    case TSessionKind::GnomeX11:
+      return "GnomeX11";
+    case TSessionKind::GnomeWayland:
+      return "GnomeWayland";
+    case TSessionKind::KdeX11:
+      return "KdeX11";
+    case TSessionKind::KdeWayland:
+      return "KdeWayland";
   }
   return "?";
 }
@@ -61,6 +73,11 @@ const char* RequirementOf(TSessionKind kind) {
       return "WINDOWS";
     case TSessionKind::Browser:
       return "WEB";
+    case TSessionKind::GnomeX11:
+    case TSessionKind::GnomeWayland:
+    case TSessionKind::KdeX11:
+    case TSessionKind::KdeWayland:
+      return "DESKTOPS";
     default:
       return "E2E";
   }
@@ -79,6 +96,12 @@ std::string MissingFor(TSessionKind kind) {
       return MissingForWine();
     case TSessionKind::Browser:
       return MissingForBrowser();
+    case TSessionKind::GnomeX11:
+    case TSessionKind::KdeX11:
+      return MissingForDesktopX11(kind);
+    case TSessionKind::GnomeWayland:
+    case TSessionKind::KdeWayland:
+      return MissingForDesktopWayland(kind);
   }
   return "an unknown session";
 }
@@ -97,6 +120,12 @@ std::unique_ptr<TSession> MakeSession(TSessionKind kind, const std::string& work
       return MakeWineSession(workDir);
     case TSessionKind::Browser:
       return MakeBrowserSession(workDir);
+    case TSessionKind::GnomeX11:
+    case TSessionKind::KdeX11:
+      return MakeDesktopX11Session(workDir, kind);
+    case TSessionKind::GnomeWayland:
+    case TSessionKind::KdeWayland:
+      return MakeDesktopWaylandSession(workDir, kind);
   }
   throw std::logic_error("unknown session");
 }

@@ -105,6 +105,15 @@ class TSession {
   // it; false where nothing sends one (no window manager).
   virtual bool CanRequestClose() const { return true; }
   virtual void RequestClose(const TWindow& window) = 0;
+  // Tries to maximise the window as a player would: its title bar's
+  // maximise button where one is drawn, else a double click on the title
+  // bar. An empty string, or what the window system offers to maximise it
+  // by. False where the session has no title bar of a desktop's to try.
+  virtual bool CanTryMaximise() const { return false; }
+  virtual std::string TryMaximise(const TWindow& window) {
+    (void)window;
+    return "no title bar to maximise by";
+  }
   // Ends the window system under the program, as a crash of the server or
   // the compositor would: the program's connection to its display breaks.
   // False where the session cannot.
@@ -120,11 +129,24 @@ class TSession {
 };
 
 // The sessions there are; every scenario runs in each.
-enum class TSessionKind { X11, Openbox, Sway, SwayTiling, Wine, Browser };
+// The desktops' sessions: GNOME's mutter and KDE's KWin as X11 window
+// managers, and as Wayland compositors nested in a virtual X server.
+enum class TSessionKind {
+  X11,
+  Openbox,
+  Sway,
+  SwayTiling,
+  Wine,
+  Browser,
+  GnomeX11,
+  GnomeWayland,
+  KdeX11,
+  KdeWayland
+};
 const char* NameOf(TSessionKind kind);
 inline void PrintTo(TSessionKind kind, std::ostream* os) { *os << NameOf(kind); }
 // The TITLESCREEN_REQUIRE_ name that makes a missing tool of the session
-// a failure: E2E, WAYLAND, WINDOWS or WEB.
+// a failure: E2E, WAYLAND, WINDOWS, WEB or DESKTOPS.
 const char* RequirementOf(TSessionKind kind);
 // What the session lacks (tools with their Debian packages, variables that
 // the Windows step sets); empty when it can run.

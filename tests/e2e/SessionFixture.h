@@ -105,6 +105,11 @@ inline auto AllSessions() {
   return ::testing::Values(TSessionKind::X11, TSessionKind::Openbox, TSessionKind::Sway,
                            TSessionKind::SwayTiling, TSessionKind::Wine, TSessionKind::Browser);
 }
+// The desktops' sessions, for the scenarios that a player of each plays.
+inline auto DesktopSessions() {
+  return ::testing::Values(TSessionKind::GnomeX11, TSessionKind::GnomeWayland, TSessionKind::KdeX11,
+                           TSessionKind::KdeWayland);
+}
 struct TSessionName {
   std::string operator()(const ::testing::TestParamInfo<TSessionKind>& info) const {
     return NameOf(info.param);

@@ -1,6 +1,7 @@
 #include "X11Session.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace e2e {
@@ -28,15 +29,47 @@ std::unique_ptr<TSession> MakeX11Session(const std::string& workDir, bool withWi
   return std::make_unique<TX11Session>(workDir, withWindowManager);
 }
 
+namespace {
+
+TWindowManager DesktopWindowManager(TSessionKind kind) {
+  return kind == TSessionKind::GnomeX11 ? TWindowManager::Mutter : TWindowManager::KWin;
+}
+
+}  // namespace
+
+std::string MissingForDesktopX11(TSessionKind kind) {
+  return MissingTools(DesktopWindowManager(kind));
+}
+
+std::unique_ptr<TSession> MakeDesktopX11Session(const std::string& workDir, TSessionKind kind) {
+  return std::make_unique<TX11Session>(workDir, DesktopWindowManager(kind));
+}
+
 TX11Session::TX11Session(const std::string& workDir, bool withWindowManager)
-    : X_(std::make_unique<TXSession>(workDir, withWindowManager)),
-      WindowManager_(withWindowManager) {}
+    : TX11Session(workDir, withWindowManager ? TWindowManager::Openbox : TWindowManager::None) {}
+
+TX11Session::TX11Session(const std::string& workDir, TWindowManager windowManager)
+    : X_(std::make_unique<TXSession>(workDir, windowManager)), WindowManager_(windowManager) {}
 
 TX11Session::TX11Session(const std::string& workDir, bool withWindowManager,
                          const std::vector<std::string>& screens, std::vector<std::string> launcher)
     : X_(std::make_unique<TXSession>(workDir, withWindowManager, screens)),
-      WindowManager_(withWindowManager),
+      WindowManager_(withWindowManager ? TWindowManager::Openbox : TWindowManager::None),
       Launcher_(std::move(launcher)) {}
+
+std::string TX11Session::Name() const {
+  switch (WindowManager_) {
+    case TWindowManager::None:
+      return "X11";
+    case TWindowManager::Openbox:
+      return "Openbox";
+    case TWindowManager::Mutter:
+      return "GnomeX11";
+    case TWindowManager::KWin:
+      return "KdeX11";
+  }
+  return "?";
+}
 
 TX11Session::~TX11Session() {
   // The program first, then its window manager and server.
@@ -93,20 +126,21 @@ std::string TX11Session::CheckPlacement(const TWindow& window, int width, int he
   const auto g = X_->Geometry(window.Id);
   if (!g) return "the window has gone";
   std::array<int, 4> e{0, 0, 0, 0};
-  if (WindowManager_) {
+  const bool managed = WindowManager_ != TWindowManager::None;
+  if (managed) {
     const auto extents = X_->FrameExtents(window.Id);
-    if (!extents) return "openbox has not set the frame yet";
+    if (!extents) return "the window manager has not set the frame yet";
     e = *extents;
   }
   const auto [l, r, t, b] = e;
-  if (WindowManager_ && !(l || r || t || b)) return "openbox set an empty frame";
+  if (managed && !(l || r || t || b)) return "the window manager set an empty frame";
   const int outerWidth = g->Width + l + r, outerHeight = g->Height + t + b;
   const int wantWidth = std::min(width, kLargestWindow),
             wantHeight = std::min(height, kLargestWindow);
   const int sizedWidth = sizeOf == TSizeOf::Outer ? outerWidth : g->Width;
   const int sizedHeight = sizeOf == TSizeOf::Outer ? outerHeight : g->Height;
   int left = Centred(kScreenWidth, outerWidth), top = Centred(kScreenHeight, outerHeight);
-  if (WindowManager_) {
+  if (WindowManager_ == TWindowManager::Openbox) {
     left = AsOpenboxPlaces(left, outerWidth, kScreenWidth);
     top = AsOpenboxPlaces(top, outerHeight, kScreenHeight);
   }
@@ -129,6 +163,47 @@ std::string TX11Session::CheckErrorBoxText(const TWindow&, const std::string&) {
 
 void TX11Session::Key(const TWindow& window, const std::string& key) { X_->Key(window.Id, key); }
 
-void TX11Session::RequestClose(const TWindow& window) { X_->RequestClose(window.Title); }
+std::optional<std::array<int, 3>> TX11Session::TitleBar(const TWindow& window) {
+  const auto g = X_->Geometry(window.Id);
+  const auto extents = X_->FrameExtents(window.Id);
+  if (!g || !extents) return std::nullopt;
+  const auto [l, r, t, b] = *extents;
+  (void)r;
+  (void)b;
+  return std::array<int, 3>{g->Left - l, g->Top - t, t};
+}
+
+void TX11Session::RequestClose(const TWindow& window) {
+  if (WindowManager_ == TWindowManager::Openbox) {
+    X_->RequestClose(window.Title);
+    return;
+  }
+  // mutter's and Breeze's close button is a square as high as the title
+  // bar at its right end (measured: its middle t / 2 from the frame's right
+  // and top edges, t = 37 under mutter, 41 under KWin).
+  const auto bar = TitleBar(window);
+  if (!bar) throw std::runtime_error("the window has no frame to close it by");
+  const auto [left, top, height] = *bar;
+  const auto g = X_->Geometry(window.Id);
+  if (!g) throw std::runtime_error("the window has gone");
+  X_->Click(left + g->Width - height / 2, top + height / 2);
+}
+
+std::string TX11Session::TryMaximise(const TWindow& window) {
+  // SDL asks for a window of fixed size (the same minimum and maximum), so
+  // the window manager draws no maximise button and offers no maximising.
+  const std::string allowed = X_->Client({"xprop", "-id", window.Id, "_NET_WM_ALLOWED_ACTIONS"});
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                             "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_RESIZE"}) {
+    if (allowed.find(action) != std::string::npos) return "the window manager allows " + allowed;
+  }
+  // What is left to a player: a double click on the title bar, which
+  // maximises where it may.
+  const auto bar = TitleBar(window);
+  if (!bar) return "the window has no title bar";
+  const auto [left, top, height] = *bar;
+  X_->Click(left + window.Shown.Width / 2, top + height / 2, 2);
+  return "";
+}
 
 }  // namespace e2e

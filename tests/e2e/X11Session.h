@@ -1,5 +1,6 @@
-// The program on a virtual X server of its own, without a window manager
-// or under openbox; the Wine session builds on it.
+// The program on a virtual X server of its own, without a window manager,
+// under openbox, or under a desktop's window manager (GNOME's mutter, KDE's
+// KWin); the Wine session builds on it.
 #pragma once
 
 #include <memory>
@@ -16,9 +17,10 @@ class TX11Session : public TSession {
   // launcher (a command that then runs the program, as prlimit does).
   TX11Session(const std::string& workDir, bool withWindowManager,
               const std::vector<std::string>& screens, std::vector<std::string> launcher);
+  TX11Session(const std::string& workDir, TWindowManager windowManager);
   ~TX11Session() override;
 
-  std::string Name() const override { return WindowManager_ ? "Openbox" : "X11"; }
+  std::string Name() const override;
   void Start(const std::string& dir, const std::vector<std::string>& extra) override;
   std::optional<TWindow> MainWindow() override;
   std::optional<TWindow> ErrorBox() override;
@@ -26,11 +28,11 @@ class TX11Session : public TSession {
   std::optional<TImage> Screenshot(const TWindow& window) override;
   // Under a window manager the frame is taken out of the picture-sized
   // outer size, and the client shows the picture squeezed.
-  bool ClientIsPictureSized() const override { return !WindowManager_; }
+  bool ClientIsPictureSized() const override { return WindowManager_ == TWindowManager::None; }
   // Without a window manager the client area is the size asked for (at
   // most the widest window the server makes) and centred on the screen, its
-  // left and top never off it. Under openbox the same holds for the outer
-  // frame, which openbox then keeps a tenth on the screen.
+  // left and top never off it. Under a window manager the same holds for
+  // the outer frame, which openbox then keeps a tenth on the screen.
   std::string CheckPlacement(const TWindow& window, int width, int height, TSizeOf sizeOf) override;
   std::string CheckErrorBoxText(const TWindow& box, const std::string& message) override;
   // The title, and the window class the desktop matches to the desktop
@@ -39,8 +41,16 @@ class TX11Session : public TSession {
   void Key(const TWindow& window, const std::string& key) override;
   // With no window manager the box has no focus until it is given it.
   void DismissErrorBox(const TWindow& box) override { Key(box, "Return"); }
-  bool CanRequestClose() const override { return WindowManager_; }
+  bool CanRequestClose() const override { return WindowManager_ != TWindowManager::None; }
+  // Under mutter and KWin a click on the title bar's close button; under
+  // openbox its close request.
   void RequestClose(const TWindow& window) override;
+  // Under mutter and KWin: a double click on the title bar, and the
+  // actions the window manager allows.
+  bool CanTryMaximise() const override {
+    return WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin;
+  }
+  std::string TryMaximise(const TWindow& window) override;
   bool LoseDisplay() override {
     X_->Stop();
     return true;
@@ -52,8 +62,11 @@ class TX11Session : public TSession {
   std::optional<TWindow> Viewable(const std::string& name);
 
  private:
+  // The outer frame's top-left corner and the title bar's height.
+  std::optional<std::array<int, 3>> TitleBar(const TWindow& window);
+
   std::unique_ptr<TXSession> X_;
-  bool WindowManager_;
+  TWindowManager WindowManager_;
   std::vector<std::string> Launcher_;
 };
 

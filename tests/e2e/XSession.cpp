@@ -1,12 +1,23 @@
 #include "XSession.h"
 
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
 namespace {
+
+// KWin draws its frames with Breeze, its default; without the plugin it
+// falls back to a plainer one that no KDE player sees.
+bool HasBreeze() {
+  return AnyFileMatches("/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so");
+}
 
 // A window that shows that the window manager manages new windows, and how
 // long it may take to be managed before it is made again.
@@ -15,7 +26,19 @@ constexpr milliseconds kProbePatience{1500};
 
 }  // namespace
 
+bool AnyFileMatches(const std::string& pattern) {
+  glob_t found{};
+  const bool any = glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any;
+}
+
 std::string MissingTools(bool withWindowManager) {
+  return MissingTools(withWindowManager ? TWindowManager::Openbox : TWindowManager::None);
+}
+
+std::string MissingTools(TWindowManager windowManager) {
+  const bool withWindowManager = windowManager != TWindowManager::None;
   struct TTool {
     const char* Program;
     const char* Package;
@@ -25,7 +48,7 @@ std::string MissingTools(bool withWindowManager) {
       {"Xvfb", "xvfb", false},          {"xdotool", "xdotool", false},
       {"import", "imagemagick", false}, {"xwininfo", "x11-utils", false},
       {"xprop", "x11-utils", false},    {"xev", "x11-utils", true},
-      {"openbox", "openbox", true},     {"wmctrl", "wmctrl", true},
+      {"wmctrl", "wmctrl", true},
   };
   std::string missing;
   for (const auto& tool : kTools) {
@@ -35,14 +58,37 @@ std::string MissingTools(bool withWindowManager) {
                  tool.Package + ")";
     }
   }
+  auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+  switch (windowManager) {
+    case TWindowManager::None:
+      break;
+    case TWindowManager::Openbox:
+      if (!OnPath("openbox")) add("openbox (Debian package openbox)");
+      break;
+    case TWindowManager::Mutter:
+      if (!OnPath("mutter")) add("mutter (Debian package mutter)");
+      if (!OnPath("dbus-run-session")) add("dbus-run-session (Debian package dbus-daemon)");
+      break;
+    case TWindowManager::KWin:
+      if (!OnPath("kwin_x11")) add("kwin_x11 (Debian package kwin-x11)");
+      if (!OnPath("dbus-run-session") || !OnPath("dbus-update-activation-environment"))
+        add("dbus-run-session, dbus-update-activation-environment (Debian package dbus-daemon)");
+      if (!HasBreeze()) add("Breeze's window decoration (Debian package kwin-style-breeze)");
+      break;
+  }
   return missing;
 }
 
 TXSession::TXSession(const std::string& workDir, bool withWindowManager,
                      const std::vector<std::string>& screens)
+    : TXSession(workDir, withWindowManager ? TWindowManager::Openbox : TWindowManager::None,
+                screens) {}
+
+TXSession::TXSession(const std::string& workDir, TWindowManager windowManager,
+                     const std::vector<std::string>& screens)
     : WorkDir_(workDir) {
   StartServer(screens);
-  if (withWindowManager) StartWindowManager();
+  if (windowManager != TWindowManager::None) StartWindowManager(windowManager);
 }
 
 void TXSession::StartServer(const std::vector<std::string>& screens) {
@@ -69,22 +115,42 @@ void TXSession::StartServer(const std::vector<std::string>& screens) {
   Display_ = ":" + number;
 }
 
-void TXSession::StartWindowManager() {
-  // Its settings and logs stay in the work folder.
-  const auto env = MakeEnvironment({"DISPLAY=" + Display_, "HOME=" + WorkDir_,
-                                    "XDG_CONFIG_HOME=" + WorkDir_, "XDG_CACHE_HOME=" + WorkDir_},
-                                   {});
-  WindowManager_ = std::make_unique<TProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                              env, WorkDir_, WorkDir_ + "/openbox.log");
+void TXSession::StartWindowManager(TWindowManager windowManager) {
+  // Its settings, runtime files and logs stay in the work folder. mutter
+  // and KWin run in a D-Bus session of their own, as on a desktop; KWin's
+  // shortcut service, which that session starts, aborts unless the session
+  // knows the display.
+  const std::string runtime = WorkDir_ + "/wm-runtime";
+  mkdir(runtime.c_str(), 0700);
+  const auto env = MakeEnvironment(
+      {"DISPLAY=" + Display_, "HOME=" + WorkDir_, "XDG_CONFIG_HOME=" + WorkDir_,
+       "XDG_CACHE_HOME=" + WorkDir_, "XDG_DATA_HOME=" + WorkDir_, "XDG_RUNTIME_DIR=" + runtime},
+      {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"});
+  std::vector<std::string> argv;
+  switch (windowManager) {
+    case TWindowManager::Openbox:
+    case TWindowManager::None:
+      argv = {"openbox", "--sm-disable"};
+      break;
+    case TWindowManager::Mutter:
+      argv = {"dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"};
+      break;
+    case TWindowManager::KWin:
+      argv = {"dbus-run-session", "--", "sh", "-c",
+              "dbus-update-activation-environment DISPLAY && exec kwin_x11 --replace"};
+      break;
+  }
+  WindowManager_ = std::make_unique<TProcess>(argv, env, WorkDir_, WorkDir_ + "/wm.log");
   const bool up = WaitFor(kPatience, [&] {
     if (!WindowManager_->Running()) return true;
     const auto r = Ask({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
     return r.Succeeded() && r.Out.find("window id #") != std::string::npos;
   });
-  // Openbox names itself on the root window before it handles requests: a
-  // window mapped in between is never managed and stays unmapped (a box or
-  // a main window that never shows). It is ready once a window mapped after
-  // it has been managed; a probe window that was lost so is made again.
+  // A window manager names itself on the root window before it handles
+  // requests (openbox): a window mapped in between is never managed and
+  // stays unmapped (a box or a main window that never shows). It is ready
+  // once a window mapped after it has been managed; a probe window that was
+  // lost so is made again.
   bool managed = false;
   WaitFor(kPatience, [&] {
     if (!up || !WindowManager_->Running()) return true;
@@ -99,8 +165,8 @@ void TXSession::StartWindowManager() {
     return managed;
   });
   if (!up || !managed || !WindowManager_->Running()) {
-    throw std::runtime_error("openbox did not come up: " +
-                             ReadWholeFile(WorkDir_ + "/openbox.log"));
+    throw std::runtime_error("the window manager did not come up: " +
+                             ReadWholeFile(WorkDir_ + "/wm.log"));
   }
 }
 
@@ -196,6 +262,18 @@ void TXSession::Key(const std::string& id, const std::string& key) const {
 }
 
 void TXSession::RequestClose(const std::string& title) const { Client({"wmctrl", "-c", title}); }
+
+void TXSession::Click(int x, int y, int clicks) const {
+  // mutter takes a click on a frame's button only once the pointer has
+  // entered it (the button lights up): a move and a click at once are lost.
+  Client({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(milliseconds(300));
+  Client({"xdotool", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+  // A nested compositor draws the pointer into its screen, over what the
+  // screenshots look at: out of the way, into the corner.
+  Client({"xdotool", "mousemove", std::to_string(kScreenWidth - 1),
+          std::to_string(kScreenHeight - 1)});
+}
 
 void TXSession::Stop() {
   WindowManager_.reset();

@@ -1,5 +1,6 @@
 // A virtual X server of its own (start-xvfb.sh) for one test, optionally
-// with a window manager, and the X clients that look at it and type into it.
+// with a window manager (openbox, or a desktop's: GNOME's mutter, KDE's
+// KWin), and the X clients that look at it and type into it.
 #pragma once
 
 #include <array>
@@ -29,8 +30,16 @@ struct TGeometry {
   bool Viewable = false;
 };
 
+// Whether a file matches the pattern (a shell glob).
+bool AnyFileMatches(const std::string& pattern);
+
+enum class TWindowManager { None, Openbox, Mutter, KWin };
+
 // The programs the tests drive, with the Debian package of each.
 std::string MissingTools(bool withWindowManager);
+// The same with this window manager and what it needs to run as on a
+// desktop (a D-Bus session, its decoration).
+std::string MissingTools(TWindowManager windowManager);
 
 class TXSession {
  public:
@@ -39,6 +48,8 @@ class TXSession {
   // screens ("1024x768x30") is one X screen, numbered from 0; the tools
   // look at screen 0, which has the usual size unless a test says other.
   TXSession(const std::string& workDir, bool withWindowManager,
+            const std::vector<std::string>& screens = {});
+  TXSession(const std::string& workDir, TWindowManager windowManager,
             const std::vector<std::string>& screens = {});
   ~TXSession();
 
@@ -67,12 +78,16 @@ class TXSession {
   void Key(const std::string& id, const std::string& key) const;
   // The window manager's close request, as its close button sends it.
   void RequestClose(const std::string& title) const;
+  // Moves the pointer there, lets the window under it see it come, and
+  // clicks the first button (twice for a double click); then moves it into
+  // the screen's bottom-right corner.
+  void Click(int x, int y, int clicks = 1) const;
   // Ends the window manager and the X server.
   void Stop();
 
  private:
   void StartServer(const std::vector<std::string>& screens);
-  void StartWindowManager();
+  void StartWindowManager(TWindowManager windowManager);
   TRunResult Ask(const std::vector<std::string>& argv) const;
 
   std::string WorkDir_;

@@ -120,6 +120,30 @@ TEST_P(Scenario, CloseRequestEndsTheTitle) {
   ExpectCleanExit();
 }
 
+TEST_P(Scenario, NothingOnTheTitleBarMaximisesTheWindow) {
+  if (!Session->CanTryMaximise())
+    GTEST_SKIP() << "no desktop's title bar in the " << NameOf(GetParam()) << " session";
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  ASSERT_EQ(WaitForPlacement(320, 200, TSizeOf::Outer), "");
+  const auto window = Session->MainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Session->TryMaximise(*window), "");
+  // Keys typed after the clicks act after them: once the band has moved
+  // twice, a maximise that the clicks brought has come too.
+  for (const int line : {1, 2}) {
+    Key("Down");
+    ASSERT_EQ(WaitForTitle(background, line), "");
+  }
+  const auto after = Session->MainWindow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(Describe(after->Shown), Describe(window->Shown)) << "the window moved or grew";
+  EXPECT_EQ(Session->CheckPlacement(*after, 320, 200, TSizeOf::Outer), "");
+  Key("Escape");
+  ExpectCleanExit();
+}
+
 enum class TFile { Good, Missing, NotBitmap, Empty, Truncated, Fifo, LinkToDevZero };
 
 struct TStartupFailure {
@@ -275,14 +299,22 @@ TEST_P(LargePicture, WindowIsCentredWithLeftAndTopNeverOffTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, Scenario, AllSessions(), TSessionName());
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, EndingKeys,
-    ::testing::Combine(AllSessions(),
-                       ::testing::Values(TEndingKeys{"EscapeOnTheTitle", {"Escape"}},
-                                         TEndingKeys{"EnterOnExitGame", {"Down", "Down", "Return"}},
-                                         TEndingKeys{"KeypadEnterOnExitGameReachedByUp",
-                                                     {"Up", "KP_Enter"}})),
-    TSessionName());
+// The desktops play the title, its keys and its ends; their error boxes
+// (SDL's own under X11, zenity under Wayland) and files are the plain
+// sessions' to show.
+INSTANTIATE_TEST_SUITE_P(Desktop, Scenario, DesktopSessions(), TSessionName());
+
+const TEndingKeys kEndingKeys[] = {
+    {"EscapeOnTheTitle", {"Escape"}},
+    {"EnterOnExitGame", {"Down", "Down", "Return"}},
+    {"KeypadEnterOnExitGameReachedByUp", {"Up", "KP_Enter"}},
+};
+INSTANTIATE_TEST_SUITE_P(E2e, EndingKeys,
+                         ::testing::Combine(AllSessions(), ::testing::ValuesIn(kEndingKeys)),
+                         TSessionName());
+INSTANTIATE_TEST_SUITE_P(Desktop, EndingKeys,
+                         ::testing::Combine(DesktopSessions(), ::testing::ValuesIn(kEndingKeys)),
+                         TSessionName());
 
 const TStartupFailure kStartupFailures[] = {
     {"BackgroundMissing", TFile::Missing, TFile::Good, "Cannot open file bkg1.bmp."},

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-// name: E2E, WAYLAND, WINDOWS, CORPUS, PACKAGING.
+// name: E2E, WAYLAND, DESKTOPS, WINDOWS, CORPUS, PACKAGING.
 inline bool Required(const std::string& name) {
   const char* value = std::getenv(("TITLESCREEN_REQUIRE_" + name).c_str());
   return value && *value && std::string(value) != "0";
