@@ -17,6 +17,13 @@ void PostClose(const TWindow* window);
 void PostExpose(const TWindow* window);
 void PostInvalidated(const TWindow* window);
 void PostBorders(const TWindow* window, const TBorders& borders);
+// The window has come onto another output (as when moved to another
+// monitor): its scale is looked at again.
+void PostOutputChanged(const TWindow* window);
+// Set between Start and Stop, which forgets it: every output's scale in
+// 120ths (0: as the platform tells). The headless driver then measures as
+// X11 and Windows do, in device pixels.
+void SetScaleForTests(int scale120);
 
 // Set between Start and Stop, which forgets them: paces frames at this
 // rate even where nothing is shown (0: as the driver decides; as

@@ -61,6 +61,15 @@ void PostBorders(const TWindow* window, const TBorders& borders) {
   gState->Pending.push_back(event);
 }
 
+void PostOutputChanged(const TWindow* window) {
+  PostWindowEvent(window, SDL_WINDOWEVENT_DISPLAY_CHANGED);
+}
+
+void SetScaleForTests(int scale120) {
+  assert(gState);
+  gState->TestScale120 = scale120;
+}
+
 void SetFrameRateForTests(int framesPerSecond) {
   assert(gState);
   gState->Options.FrameRate = framesPerSecond;
