@@ -59,9 +59,10 @@ bool PadsOpen() { return gState->Gamepads && gState->Gamepads->OpenCount() > 0; 
 int ScaleOf(SDL_Window* window) {
   TState& s = *gState;
   if (s.TestScale120 > 0) return s.TestScale120;
+  // A window on no output keeps the scale the window system has for it.
   TOutput output;
-  if (s.Platform->WindowOutput(window, output) && output.Scale120 > 0) return output.Scale120;
-  return 120;
+  s.Platform->WindowOutput(window, output);
+  return output.Scale120 > 0 ? output.Scale120 : 120;
 }
 
 std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
