@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
+#include "Required.h"
 #include "SessionFixture.h"
 #include "X11Session.h"
 
@@ -53,6 +55,10 @@ TEST_P(X11Scale, OuterSizeIsThePicturesTimesTheScaleAndThePixelsWholeBlocks) {
   const TScaleCase& c = GetParam();
   auto& x = static_cast<TX11Session&>(*Session).X();
   if (c.XftDpi > 0) {
+    if (!OnPath("xrdb")) {
+      if (Required("E2E")) FAIL() << "this test needs xrdb (Debian package x11-xserver-utils)";
+      GTEST_SKIP() << "this test needs xrdb (Debian package x11-xserver-utils)";
+    }
     const std::string resources = PathOf("resources");
     std::ofstream(resources) << "Xft.dpi: " << c.XftDpi << "\n";
     x.Client({"xrdb", "-merge", resources});
