@@ -106,8 +106,8 @@ void MapWindow(TWindow* window, TBorders& borders);
 void UnmapWindow(TWindow* window);
 // Sizes the client to width x height logical pixels less the borders
 // given (device pixels): the window's outer size is then width x height,
-// exactly where the borders are the window's. The size must be clamped
-// already; the device size is clamped to 1 .. kMaxClientSize here.
+// exactly where the borders are the window's. The client's device size
+// is limited to 1 .. kMaxClientSize each way.
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height,
                    const TBorders& less = TBorders{});
 // Places the client area's top-left corner at (x, y) logical pixels plus
