@@ -112,12 +112,26 @@ TEST_P(ScaleSizes, OuterSizeIsThePicturesAndTheClientItsDeviceSizeLessTheBorders
   EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), c.ClientWidth - 1, c.ClientHeight - 1),
             Form->Canvas()->Pixel(c.ClientWidth - 1, c.ClientHeight - 1));
   EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), c.ClientWidth, 0), clInvalid);
-  // Centred in logical pixels on the screen measured in them.
+  // Centred in logical pixels on the screen measured in them: the screen
+  // at 100 % over the scale.
   std::int32_t screenW = 0, screenH = 0;
   backend::ScreenSize(screenW, screenH);
-  ASSERT_GT(screenW, 0);
+  backend::SetScaleForTests(120);
+  std::int32_t deviceW = 0, deviceH = 0;
+  backend::ScreenSize(deviceW, deviceH);
+  backend::SetScaleForTests(c.Scale120);
+  ASSERT_GT(deviceW, 0);
+  EXPECT_EQ(screenW, (deviceW * 120 + c.Scale120 / 2) / c.Scale120);
+  EXPECT_EQ(screenH, (deviceH * 120 + c.Scale120 / 2) / c.Scale120);
   EXPECT_EQ(Form->Left(), (screenW - 320) / 2);
   EXPECT_EQ(Form->Top(), (screenH - 200) / 2);
+  // The client's top-left corner on the screen: the outer edge's in
+  // device pixels, then the borders.
+  const TRect shown = backend::ShownClient(Form->WindowHandle());
+  EXPECT_EQ(shown.Left, (Form->Left() * c.Scale120 + 60) / 120 + c.Borders.Left);
+  EXPECT_EQ(shown.Top, (Form->Top() * c.Scale120 + 60) / 120 + c.Borders.Top);
+  EXPECT_EQ(shown.Right - shown.Left, c.ClientWidth);
+  EXPECT_EQ(shown.Bottom - shown.Top, c.ClientHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,6 +42,9 @@ struct TShownStyle {
   bool Resizable, Border, FixedSize;
 };
 TShownStyle ShownStyle(const TWindow* window);
+// The client's place and size as the window system has them, in the
+// units SDL measures this window system in (headless: device pixels).
+TRect ShownClient(const TWindow* window);
 // Whether the window is mapped.
 bool Mapped(const TWindow* window);
 // Presents that reached the window system, of the windows open now.

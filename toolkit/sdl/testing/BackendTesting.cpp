@@ -106,6 +106,14 @@ TShownStyle ShownStyle(const TWindow* window) {
                      minW == width && maxW == width && minH == height && maxH == height};
 }
 
+TRect ShownClient(const TWindow* window) {
+  assert(window);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window->Handle.get(), &x, &y);
+  SDL_GetWindowSize(window->Handle.get(), &w, &h);
+  return Rect(x, y, x + w, y + h);
+}
+
 bool Mapped(const TWindow* window) {
   assert(window);
   return (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN) != 0;
