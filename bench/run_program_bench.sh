@@ -15,7 +15,10 @@
 # of each case traced with strace (whose figures are otherwise left out, as
 # tracing slows the program), the system calls a frame. Under X11 the title
 # screen is also measured in the playing state, after Enter on "begin game",
-# whose picture never changes (xdotool sends the key).
+# whose picture never changes (xdotool sends the key), and at the desktop's
+# scale of 200 % (GDK_SCALE=2): the 320 x 200 picture in a 640 x 400
+# client, beside the title at 640 x 400 at 100 % and the anchor at that
+# size.
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
 #                              [--starts N] [--wayland] [--wine PATH_TO_EXE]
@@ -83,6 +86,8 @@ for tool in Xvfb openbox wmctrl; do
 done
 
 sizes=(320x200 1920x1080)
+# The client at 200 % of the first size's picture, under X11.
+scaled_size=640x400
 screen=2048x1200
 
 work=$(mktemp -d /tmp/titlescreen-progbench-XXXXXX)
@@ -117,7 +122,7 @@ trap 'exit 130' INT TERM HUP
 export XDG_CACHE_HOME=$work/cache
 mkdir -p "$XDG_CACHE_HOME"
 
-for size in "${sizes[@]}"; do
+for size in "${sizes[@]}" "$scaled_size"; do
   mkdir -p "$work/pictures/$size"
   "$makesamples" "$work/pictures/$size" "$size"
 done
@@ -226,7 +231,7 @@ measure() {
   local watch=() pid line
   for pid in $watched; do watch+=(--watch "$pid"); done
   local status=0
-  line=$(cd "$work/pictures/$size" && "$probe" --seconds "$window_seconds" "${watch[@]}" "$@") ||
+  line=$(cd "$work/pictures/${pictures:-$size}" && "$probe" --seconds "$window_seconds" "${watch[@]}" "$@") ||
     status=$?
   if [ "$status" -eq 0 ]; then
     echo "$session|$case|$size|$rep|$line" >>"$results"
@@ -251,6 +256,11 @@ run_case() {
       measure "$session" playing "$size" "$rep" "$watched" "$@" --then "xdotool key Return" \
         -- "$program"
       ;;
+    scaled)
+      # The first size's pictures at the desktop's 200 %: a client of this size.
+      pictures=${sizes[0]} measure "$session" scaled "$size" "$rep" "$watched" "$@" \
+        -- env GDK_SCALE=2 "$program"
+      ;;
     bare) measure "$session" bare "$size" "$rep" "$watched" "$@" -- "$bare" "${size%x*}" "${size#*x}" ;;
     surface)
       measure "$session" surface "$size" "$rep" "$watched" "$@" -- "$bare" --surface \
@@ -260,7 +270,8 @@ run_case() {
 }
 
 # run_cases SESSION WATCHED_PIDS PLAYING PROBE_OPTIONS...: every case of the
-# session; PLAYING 1 adds the title screen after Enter on "begin game". The
+# session; PLAYING 1 adds the title screen after Enter on "begin game", and
+# with it (X11) the cases at 200 % (scaled_size). The
 # window-surface presenter runs where there is a window framebuffer
 # (surface=1), the traced runs where strace is (trace=1). A start-up depends
 # on what ran just before it (the same title screen started 30 ms later
@@ -308,6 +319,14 @@ run_cases() {
         measure "$session" wine "$size" "$rep" "$watched $wineserver_pid" "$@" -- wine "$wine_exe"
       fi
     done
+    if [ "$playing" -eq 1 ]; then
+      echo "  $session: $scaled_size at 200 %, run $rep of $repetitions" >&2
+      local scaled_cases=(scaled titlescreen surface)
+      for ((i = 0; i < ${#scaled_cases[@]}; ++i)); do
+        run_case "$session" "$watched" "${scaled_cases[(i + rep - 1) % ${#scaled_cases[@]}]}" \
+          "$scaled_size" "$rep" "$@"
+      done
+    fi
   done
 }
 
@@ -411,6 +430,7 @@ awk -F'|' '
     names["bare"] = "bare presenter, GL"
     names["surface"] = "bare presenter, surface"
     names["wine"] = "titlescreen.exe, Wine"
+    names["scaled"] = "titlescreen, 200 %"
     session = ""
     # Figures of unlogged runs take the place of those of the logged runs.
     for (r = 1; r <= nrows; ++r) {

@@ -54,6 +54,8 @@ e2e=(
   "openbox"
   "wmctrl"
   "x11-utils cmd:xwininfo cmd:xprop"
+  # X resources (Xft.dpi) for the tests of the desktop's scale.
+  "x11-xserver-utils cmd:xrdb"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
   # The Wayland end-to-end tests: compositor, screenshots, keys, error box.
   "sway cmd:sway cmd:swaymsg"

@@ -23,6 +23,10 @@ TForm::TForm(TApplication* Owner, const TFormDescription& description)
   assert(!description.OldCreateOrder && "only the create order after construction exists");
   std::int32_t w = description.ClientWidth, h = description.ClientHeight;
   backend::ClampClientSize(w, h);
+  ClientLogicalWidth_ = w;
+  ClientLogicalHeight_ = h;
+  // Until the window is made the scale is 1 and the canvas has the
+  // client's logical size.
   Client_.Resize(w, h);
   Client_.RecordDamageInto(&Damage_);
   Canvas_.Brush.Color = Color;
@@ -37,9 +41,29 @@ void TForm::SetCaption(const std::string& caption) {
   if (Window_) backend::SetCaption(Window_.get(), caption);
 }
 
-std::int32_t TForm::Width() const { return Client_.Width() + BorderLeft_ + BorderRight_; }
+namespace {
 
-std::int32_t TForm::Height() const { return Client_.Height() + BorderTop_ + BorderBottom_; }
+// Device pixels to logical ones, to the nearest (halves up), as the
+// backend measures them.
+std::int32_t Logical(std::int64_t device, int scale120) {
+  const std::int64_t n = device * 120 + scale120 / 2;
+  const std::int64_t q = n / scale120;
+  return static_cast<std::int32_t>(n % scale120 != 0 && n < 0 ? q - 1 : q);
+}
+
+}  // namespace
+
+std::int32_t TForm::Width() const {
+  return Logical(std::int64_t{Client_.Width()} + BorderLeft_ + BorderRight_, Scale120_);
+}
+
+std::int32_t TForm::Height() const {
+  return Logical(std::int64_t{Client_.Height()} + BorderTop_ + BorderBottom_, Scale120_);
+}
+
+backend::TBorders TForm::Borders() const {
+  return backend::TBorders{BorderLeft_, BorderTop_, BorderRight_, BorderBottom_};
+}
 
 void TForm::SetWidth(std::int32_t width) {
   const std::int32_t height = OuterSizeSet_ ? OuterHeight_ : Height();
@@ -60,7 +84,14 @@ void TForm::SetHeight(std::int32_t height) {
 void TForm::ApplyOuterSize() {
   // The client area keeps at least one pixel each way, and is no larger
   // than the window system makes one; the outer size then differs from the
-  // one asked for.
+  // one asked for. Once the window is made the backend takes the borders
+  // (device pixels) from the outer size at the window's scale: the outer
+  // size is then exact at every scale.
+  if (Window_) {
+    backend::SetClientSize(Window_.get(), OuterWidth_, OuterHeight_, Borders());
+    TakeClientPixels();
+    return;
+  }
   std::int64_t w = std::int64_t{OuterWidth_} - BorderLeft_ - BorderRight_;
   std::int64_t h = std::int64_t{OuterHeight_} - BorderTop_ - BorderBottom_;
   std::int32_t cw = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, INT32_MAX));
@@ -68,10 +99,25 @@ void TForm::ApplyOuterSize() {
   backend::ClampClientSize(cw, ch);
   if (cw == Client_.Width() && ch == Client_.Height()) return;
   Client_.Resize(cw, ch);
-  if (Window_) {
-    backend::SetClientSize(Window_.get(), cw, ch);
-    SendWhole_ = true;
+}
+
+void TForm::TakeClientPixels() {
+  std::int32_t w = 0, h = 0;
+  backend::ClientPixels(Window_.get(), w, h);
+  backend::ClampClientSize(w, h);
+  if (w == Client_.Width() && h == Client_.Height()) return;
+  Client_.Resize(w, h);
+  SendWhole_ = true;
+}
+
+void TForm::Rescale() {
+  Scale120_ = backend::Scale120(Window_.get());
+  if (OuterSizeSet_) {
+    backend::SetClientSize(Window_.get(), OuterWidth_, OuterHeight_, Borders());
+  } else {
+    backend::SetClientSize(Window_.get(), ClientLogicalWidth_, ClientLogicalHeight_);
   }
+  TakeClientPixels();
 }
 
 void TForm::ApplyBorders(const backend::TBorders& borders) {
@@ -95,7 +141,7 @@ void TForm::CentredPosition() {
 
 void TForm::Centre() {
   CentredPosition();
-  backend::SetClientPosition(Window_.get(), Left_ + BorderLeft_, Top_ + BorderTop_);
+  backend::SetClientPosition(Window_.get(), Left_, Top_, Borders());
 }
 
 std::uint32_t TForm::WindowId() const { return Window_ ? backend::WindowId(Window_.get()) : 0; }
@@ -128,9 +174,12 @@ void TForm::Show() {
   // Made where it is to be shown: moving a window that a window manager
   // has mapped makes SDL wait to see the move happen.
   if (Position == poScreenCenter) CentredPosition();
-  Window_ = backend::OpenWindow(Caption_, Left_ + BorderLeft_, Top_ + BorderTop_, Client_.Width(),
-                                Client_.Height(), StyleOf(BorderStyle, BorderIcons));
+  // No borders are known yet, and the canvas has the client's logical size.
+  Window_ = backend::OpenWindow(Caption_, Left_, Top_, Client_.Width(), Client_.Height(),
+                                StyleOf(BorderStyle, BorderIcons));
   SendWhole_ = true;
+  // The canvas in device pixels, at the scale of the output it is on.
+  Rescale();
   try {
     TBitmap icon;
     icon.LoadFromResourceName("MAINICON");
@@ -209,6 +258,21 @@ void TForm::Dispatch(const backend::TEvent& event) {
       break;
     case backend::TEventKind::Invalidated:
       SendWhole_ = true;
+      if (!Window_) break;
+      if (backend::Scale120(Window_.get()) != Scale120_) {
+        // A new scale: where the window system draws the borders itself
+        // (Windows) they have its size too; the outer size is kept in
+        // logical pixels.
+        if (backend::TBorders known; backend::BordersBeforeShowing(Window_.get(), known)) {
+          BorderLeft_ = known.Left;
+          BorderTop_ = known.Top;
+          BorderRight_ = known.Right;
+          BorderBottom_ = known.Bottom;
+        }
+        Rescale();
+      } else {
+        TakeClientPixels();
+      }
       break;
     case backend::TEventKind::Borders:
       ApplyBorders(event.Borders);

@@ -82,15 +82,21 @@ class TForm : public TObject {
   TNotifyEvent OnDestroy;
   TKeyEvent OnKeyDown;
 
-  // Outer size: client area plus the borders the window manager draws. The
-  // client area is no larger than the window system makes one.
+  // Outer size: client area plus the borders the window manager draws, in
+  // the logical pixels the system measures windows in (at 200 % a 320-pixel
+  // window covers 640 of the screen's). The client area is no larger than
+  // the window system makes one.
   std::int32_t Width() const;
   std::int32_t Height() const;
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
+  // The client area in the device pixels it is drawn in: the canvas's size.
   std::int32_t ClientWidth() const { return Client_.Width(); }
   std::int32_t ClientHeight() const { return Client_.Height(); }
-  // Screen position of the outer edge.
+  // Device pixels per logical pixel of the output the window is on, in
+  // 120ths (120: 100 %); 120 until the window is made.
+  int Scale120() const { return Scale120_; }
+  // Screen position of the outer edge, in logical pixels.
   std::int32_t Left() const { return Left_; }
   std::int32_t Top() const { return Top_; }
 
@@ -118,6 +124,13 @@ class TForm : public TObject {
 
  private:
   void ApplyOuterSize();
+  // The window's client as the window system has it now: the canvas takes
+  // its device size, and a new size is sent whole.
+  void TakeClientPixels();
+  // The window may be on an output of another scale than it was sized for:
+  // sized again for the one it is on.
+  void Rescale();
+  backend::TBorders Borders() const;
   // The window manager's borders have become known (before showing, on
   // showing or later): the outer size set and the first centring follow.
   void ApplyBorders(const backend::TBorders& borders);
@@ -153,7 +166,12 @@ class TForm : public TObject {
   std::int32_t OuterHeight_ = 0;
   std::int32_t Left_ = 0;
   std::int32_t Top_ = 0;
+  // The client's logical size while no outer size is set (the designed one).
+  std::int32_t ClientLogicalWidth_ = 0;
+  std::int32_t ClientLogicalHeight_ = 0;
+  // As the window system reports them: device pixels.
   std::int32_t BorderLeft_ = 0, BorderTop_ = 0, BorderRight_ = 0, BorderBottom_ = 0;
+  int Scale120_ = 120;
 };
 
 class TApplication : public TObject {

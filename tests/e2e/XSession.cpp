@@ -176,7 +176,9 @@ TXSession::~TXSession() {
 }
 
 std::vector<std::string> TXSession::Environment() const {
-  return MakeEnvironment({"DISPLAY=" + Display_}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+  // The desktop's scale is what a test sets.
+  return MakeEnvironment({"DISPLAY=" + Display_},
+                         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "GDK_SCALE"});
 }
 
 TRunResult TXSession::Ask(const std::vector<std::string>& argv) const {

@@ -23,7 +23,8 @@ enum class TEventKind {
   // The window system asks for a repaint: what the window showed is gone.
   Expose,
   // What the window shows may be gone without a repaint being asked for
-  // (a restore, a size change): the next present sends the whole client.
+  // (a restore, a size change, a new scale): the next present sends the
+  // whole client, whose size in device pixels (ClientPixels) may be new.
   Invalidated,
   Quit,
   // The window manager has reported the window's borders (in Borders), some
@@ -74,10 +75,18 @@ constexpr std::int32_t kMaxClientSize = 16384;
 // Limits a client size to 1 .. kMaxClientSize each way.
 void ClampClientSize(std::int32_t& width, std::int32_t& height);
 
+// Sizes and places are in the logical pixels the window system measures
+// windows in, the same on every output; a window's client is drawn in the
+// device pixels of the output it is on: its logical size times the
+// output's scale (ClientPixels). Where the window system measures windows
+// in device pixels itself (X11, Windows), the backend multiplies; borders
+// are as the window system reports them, in device pixels.
+
 // A hidden window whose client area's top-left corner is at (x, y) on the
-// screen. The client size must be clamped already. A window that is not
-// resizable keeps that client size as its least and largest too, so that a
-// tiling window manager leaves it at its size.
+// screen, its client width x height logical pixels. The client size must
+// be clamped already. A window that is not resizable keeps its client size
+// as its least and largest too, so that a tiling window manager leaves it
+// at its size.
 TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_t y,
                          std::int32_t clientWidth, std::int32_t clientHeight,
                          const TWindowStyle& style);
@@ -95,10 +104,25 @@ bool BordersBeforeShowing(const TWindow* window, TBorders& borders);
 // window manager reports later arrive as a Borders event.
 void MapWindow(TWindow* window, TBorders& borders);
 void UnmapWindow(TWindow* window);
-// The size must be clamped already.
-void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
-// Places the client area's top-left corner at (x, y) on the screen.
-void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
+// Sizes the client to width x height logical pixels less the borders
+// given (device pixels): the window's outer size is then width x height,
+// exactly where the borders are the window's. The client's device size
+// is limited to 1 .. kMaxClientSize each way.
+void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height,
+                   const TBorders& less = TBorders{});
+// Places the client area's top-left corner at (x, y) logical pixels plus
+// the borders' left and top (device pixels): the outer edge at (x, y).
+void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y,
+                       const TBorders& outside = TBorders{});
+// The window's client size in device pixels: what its canvas is and what
+// Present takes. It changes with the window's scale (an Invalidated event
+// tells).
+void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height);
+// The scale of the output the window is on, in 120ths (120: 100 %, 240:
+// 200 %); with no window, of the output new windows open on. 120 where
+// the window system tells none.
+int Scale120(const TWindow* window);
+// In logical pixels.
 void ScreenSize(std::int32_t& width, std::int32_t& height);
 
 // Sends the part r of the client area to the screen: pixels holds all of

@@ -17,6 +17,13 @@ void PostClose(const TWindow* window);
 void PostExpose(const TWindow* window);
 void PostInvalidated(const TWindow* window);
 void PostBorders(const TWindow* window, const TBorders& borders);
+// The window has come onto another output (as when moved to another
+// monitor): its scale is looked at again.
+void PostOutputChanged(const TWindow* window);
+// Set between Start and Stop, which forgets it: every output's scale in
+// 120ths (0: as the platform tells). The headless driver then measures as
+// X11 and Windows do, in device pixels.
+void SetScaleForTests(int scale120);
 
 // Set between Start and Stop, which forgets them: paces frames at this
 // rate even where nothing is shown (0: as the driver decides; as
@@ -35,6 +42,9 @@ struct TShownStyle {
   bool Resizable, Border, FixedSize;
 };
 TShownStyle ShownStyle(const TWindow* window);
+// The client's place and size as the window system has them, in the
+// units SDL measures this window system in (headless: device pixels).
+TRect ShownClient(const TWindow* window);
 // Whether the window is mapped.
 bool Mapped(const TWindow* window);
 // Presents that reached the window system, of the windows open now.

@@ -78,9 +78,14 @@ class TPlatform {
   virtual void KeepSize(SDL_Window* window, int width, int height);
 
   // The output the window is on: the one place that tells its rate and
-  // scale. False where the window is on none (every output unplugged or
-  // switched off): nobody sees it then.
+  // scale; with no window (null), the output new windows open on. False
+  // where the window is on none (every output unplugged or switched off):
+  // nobody sees it then.
   virtual bool WindowOutput(SDL_Window* window, TOutput& output);
+  // Whether SDL measures this window system's windows (sizes, positions,
+  // borders) in device pixels (X11, Windows) rather than logical ones
+  // (Wayland): the backend then multiplies logical sizes by the scale.
+  virtual bool SizesInDevicePixels() const { return false; }
 
   // The one wait: sleeps until input may have come (from the window
   // system, from another thread's push), ms milliseconds have passed

@@ -46,7 +46,7 @@ const TEntry kPlatforms[] = {
     {"wayland", PrepareWaylandVideo, MakeWaylandPlatform},
 #endif
 #if defined(TITLESCREEN_PLATFORM_WINDOWS)
-    {"windows", nullptr, MakeWindowsPlatform},
+    {"windows", PrepareWindowsVideo, MakeWindowsPlatform},
 #endif
 #if defined(TITLESCREEN_PLATFORM_WEB)
     {"emscripten", PrepareWebVideo, MakeWebPlatform},

@@ -54,6 +54,64 @@ TWindow* PacingWindow() { return gState->Windows.empty() ? nullptr : gState->Win
 
 bool PadsOpen() { return gState->Gamepads && gState->Gamepads->OpenCount() > 0; }
 
+// The scale of the output the window is on (null: where new windows open),
+// in 120ths.
+int ScaleOf(SDL_Window* window) {
+  TState& s = *gState;
+  if (s.TestScale120 > 0) return s.TestScale120;
+  // A window on no output keeps the scale the window system has for it.
+  TOutput output;
+  s.Platform->WindowOutput(window, output);
+  return output.Scale120 > 0 ? output.Scale120 : 120;
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+  const std::int64_t q = n / d;
+  return n % d != 0 && n < 0 ? q - 1 : q;
+}
+
+// Logical pixels to device pixels and back, to the nearest (halves up): at
+// a scale of at least 100 % a length survives the way there and back.
+std::int64_t ToDevice(std::int64_t logical, int scale120) {
+  return FloorDiv(logical * scale120 + 60, 120);
+}
+std::int64_t ToLogical(std::int64_t device, int scale120) {
+  return FloorDiv(device * 120 + scale120 / 2, scale120);
+}
+
+// What SDL is given for a length in device pixels: the same where it
+// measures in device pixels, else the logical length.
+int SdlLength(std::int64_t device, int scale120) {
+  const std::int64_t v =
+      gState->Platform->SizesInDevicePixels() ? device : ToLogical(device, scale120);
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+// A client's device length: logical less the borders' device pixels,
+// within what the window system makes.
+int ClientDeviceLength(std::int64_t logical, int less, int scale120) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(ToDevice(logical, scale120) - less, 1, kMaxClientSize));
+}
+
+TWindow* WindowOfId(Uint32 id) {
+  for (TWindow* w : gState->Windows) {
+    if (SDL_GetWindowID(w->Handle.get()) == id) return w;
+  }
+  return nullptr;
+}
+
+// Whether the window has come onto an output of another scale than it was
+// sized for (moved to another monitor, or the system's scale changed).
+bool ScaleChanged(Uint32 id) {
+  TWindow* w = WindowOfId(id);
+  if (!w) return false;
+  const int scale = ScaleOf(w->Handle.get());
+  if (scale == w->Scale120) return false;
+  w->Scale120 = scale;
+  return true;
+}
+
 // A controller's key-down goes where typed keys go: to the window with the
 // keyboard focus, or with none to the main form.
 void PadKeyDown(WORD key, TEvent& out) {
@@ -104,6 +162,12 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           return true;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.Kind = TEventKind::Invalidated;
+          return true;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          // On another output the window's client is drawn at its scale.
+          if (!ScaleChanged(e.window.windowID)) return false;
           out.Kind = TEventKind::Invalidated;
           return true;
         default:
@@ -310,13 +374,21 @@ TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_
   if (!style.Border) flags |= SDL_WINDOW_BORDERLESS;
   auto window = std::make_unique<TWindow>();
   window->Resizable = style.Resizable;
+  // At the scale of the output where new windows open; the form sizes the
+  // window again where it turns out to be on another.
+  const int scale = ScaleOf(nullptr);
+  window->Scale120 = scale;
+  const int sdlX = SdlLength(ToDevice(x, scale), scale),
+            sdlY = SdlLength(ToDevice(y, scale), scale);
+  const int sdlW = SdlLength(ClientDeviceLength(clientWidth, 0, scale), scale);
+  const int sdlH = SdlLength(ClientDeviceLength(clientHeight, 0, scale), scale);
   const auto make = [&](bool sdlsOwn) {
     window->Handle.reset();
     platform.BeforeWindowMade(sdlsOwn);
-    window->Handle.reset(SDL_CreateWindow(caption.c_str(), x, y, clientWidth, clientHeight, flags));
+    window->Handle.reset(SDL_CreateWindow(caption.c_str(), sdlX, sdlY, sdlW, sdlH, flags));
     if (!window->Handle) ThrowSdlFailure(platform);
     platform.WindowMade(window->Handle.get(), caption, style);
-    KeepSize(window.get(), clientWidth, clientHeight);
+    KeepSize(window.get(), sdlW, sdlH);
     window->Presenter = platform.MakePresenter(window->Handle.get(), sdlsOwn);
   };
   make(gState->Options.Renderer);
@@ -387,22 +459,53 @@ void UnmapWindow(TWindow* window) {
   window->Presenter->Hidden();
 }
 
-void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
+void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height, const TBorders& less) {
   assert(window);
-  assert(width >= 1 && width <= kMaxClientSize && height >= 1 && height <= kMaxClientSize &&
-         "client size not clamped");
+  SDL_Window* handle = window->Handle.get();
+  const int scale = ScaleOf(handle);
+  window->Scale120 = scale;
+  const int w = SdlLength(ClientDeviceLength(width, less.Left + less.Right, scale), scale);
+  const int h = SdlLength(ClientDeviceLength(height, less.Top + less.Bottom, scale), scale);
+  int now = 0, nowH = 0;
+  SDL_GetWindowSize(handle, &now, &nowH);
+  if (now == w && nowH == h) return;
   // The limits first: a window never sized outside them.
   if (!window->Resizable) {
-    SDL_SetWindowMaximumSize(window->Handle.get(), kMaxClientSize, kMaxClientSize);
-    SDL_SetWindowMinimumSize(window->Handle.get(), 1, 1);
+    SDL_SetWindowMaximumSize(handle, kMaxClientSize, kMaxClientSize);
+    SDL_SetWindowMinimumSize(handle, 1, 1);
   }
-  SDL_SetWindowSize(window->Handle.get(), width, height);
-  KeepSize(window, width, height);
+  SDL_SetWindowSize(handle, w, h);
+  KeepSize(window, w, h);
 }
 
-void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y) {
+void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y, const TBorders& outside) {
   assert(window);
-  gState->Platform->PlaceWindow(window->Handle.get(), x, y);
+  SDL_Window* handle = window->Handle.get();
+  const int scale = ScaleOf(handle);
+  gState->Platform->PlaceWindow(handle, SdlLength(ToDevice(x, scale) + outside.Left, scale),
+                                SdlLength(ToDevice(y, scale) + outside.Top, scale));
+}
+
+void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height) {
+  assert(window);
+  SDL_Window* handle = window->Handle.get();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(handle, &w, &h);
+  if (gState->Platform->SizesInDevicePixels()) {
+    width = w;
+    height = h;
+    return;
+  }
+  const int scale = ScaleOf(handle);
+  width =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(ToDevice(w, scale), 1, kMaxClientSize));
+  height =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(ToDevice(h, scale), 1, kMaxClientSize));
+}
+
+int Scale120(const TWindow* window) {
+  if (!gState) return 120;
+  return ScaleOf(window ? window->Handle.get() : nullptr);
 }
 
 void ScreenSize(std::int32_t& width, std::int32_t& height) {
@@ -412,6 +515,13 @@ void ScreenSize(std::int32_t& width, std::int32_t& height) {
     height = mode.h;
   } else {
     width = height = 0;
+  }
+  // Where SDL measures the screen in device pixels: in logical ones, at
+  // the scale of the output new windows open on.
+  if (gState && gState->Platform->SizesInDevicePixels()) {
+    const int scale = ScaleOf(nullptr);
+    width = static_cast<std::int32_t>(ToLogical(width, scale));
+    height = static_cast<std::int32_t>(ToLogical(height, scale));
   }
 }
 

@@ -33,6 +33,8 @@ struct TWindow {
   // system.
   TRect LastSent;
   long Presents = 0;
+  // The scale the window was last sized for, in 120ths.
+  int Scale120 = 120;
   // Looking for the window manager's borders until BordersWatchEnd.
   bool WatchBorders = false;
   Uint32 BordersWatchEnd = 0;
@@ -56,6 +58,8 @@ struct TState {
   // open: SDL has nothing new to read.
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
+  // Every output's scale, set by the tests (0: as the platform tells).
+  int TestScale120 = 0;
 };
 
 extern std::unique_ptr<TState> gState;

@@ -13,6 +13,9 @@ class THeadlessPlatform : public TPlatform {
  public:
   THeadlessPlatform() = default;
   bool ShowsNothing() const override { return true; }
+  // Measured as X11 and Windows measure: a scale the tests set multiplies
+  // the sizes SDL is given.
+  bool SizesInDevicePixels() const override { return true; }
 };
 
 // With a wait of our own where the system has poll() (these drivers have no

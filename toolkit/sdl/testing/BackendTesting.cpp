@@ -59,6 +59,15 @@ void PostBorders(const TWindow* window, const TBorders& borders) {
   gState->Pending.push_back(event);
 }
 
+void PostOutputChanged(const TWindow* window) {
+  PostWindowEvent(window, SDL_WINDOWEVENT_DISPLAY_CHANGED);
+}
+
+void SetScaleForTests(int scale120) {
+  assert(gState);
+  gState->TestScale120 = scale120;
+}
+
 void SetFrameRateForTests(int framesPerSecond) {
   assert(gState);
   gState->Options.FrameRate = framesPerSecond;
@@ -93,6 +102,14 @@ TShownStyle ShownStyle(const TWindow* window) {
   SDL_GetWindowMaximumSize(w, &maxW, &maxH);
   return TShownStyle{(flags & SDL_WINDOW_RESIZABLE) != 0, (flags & SDL_WINDOW_BORDERLESS) == 0,
                      minW == width && maxW == width && minH == height && maxH == height};
+}
+
+TRect ShownClient(const TWindow* window) {
+  assert(window);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window->Handle.get(), &x, &y);
+  SDL_GetWindowSize(window->Handle.get(), &w, &h);
+  return Rect(x, y, x + w, y + h);
 }
 
 bool Mapped(const TWindow* window) {

@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -100,8 +103,50 @@ void SetClass(Display* display, Window xwindow) {
   XSetClassHint(display, xwindow, &hint);
 }
 
+// The whole-number scale the desktop gives GTK programs, in 120ths:
+// GDK_SCALE where it is a whole number of at least 1, else the X resource
+// Xft.dpi over 96 rounded down (at least 1), else 1. Never a fraction: X
+// has no scale of its own, and a window drawn at 1.5 would blend.
+int DesktopScale120(Display* display) {
+  if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk && *gdk) {
+    char* end = nullptr;
+    const long scale = std::strtol(gdk, &end, 10);
+    if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale) * 120;
+  }
+  const char* resources = display ? XResourceManagerString(display) : nullptr;
+  if (!resources) return 120;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (!database) return 120;
+  int scale = 1;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    const double dpi = std::strtod(value.addr, nullptr);
+    if (std::isfinite(dpi) && dpi >= 96.0) scale = static_cast<int>(std::min(dpi / 96.0, 16.0));
+  }
+  XrmDestroyDatabase(database);
+  return scale * 120;
+}
+
+// Read once, as the program's video starts; 1 where no X server is asked.
+int gDesktopScale120 = 120;
+
 class TX11Platform final : public TPlatform {
  public:
+  explicit TX11Platform(int scale120) : Scale120_(scale120) {}
+
+  // SDL's X11 sizes and positions are the screen's pixels.
+  bool SizesInDevicePixels() const override { return true; }
+
+  // One scale for every output: the desktop's.
+  bool WindowOutput(SDL_Window* window, TOutput& output) override {
+    const bool on = window && TPlatform::WindowOutput(window, output);
+    if (!window) output = TOutput{};
+    output.Scale120 = Scale120_;
+    return on || !window;
+  }
+
   void WindowMade(SDL_Window* window, const std::string& caption,
                   const TWindowStyle& style) override {
     Window xwindow = 0;
@@ -176,6 +221,7 @@ class TX11Platform final : public TPlatform {
 
  private:
   TPollWait Wait_;
+  int Scale120_;
 };
 
 }  // namespace
@@ -190,10 +236,12 @@ void PrepareX11Video(const TStartOptions& options) {
   // text, so it has no use for them; a table somebody named is left alone.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   TuneMesa(options);
+  gDesktopScale120 = DesktopScale120(nullptr);
   if (!SdlMayTakeX11()) return;
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
+  gDesktopScale120 = DesktopScale120(display);
   const int screen = DefaultScreen(display);
   // On a server of several screens with DISPLAY naming one but the first,
   // SDL is kept to that screen alone: it lists every screen's outputs in
@@ -228,6 +276,8 @@ void PrepareX11Video(const TStartOptions& options) {
   }
 }
 
-std::unique_ptr<TPlatform> MakeX11Platform() { return std::make_unique<TX11Platform>(); }
+std::unique_ptr<TPlatform> MakeX11Platform() {
+  return std::make_unique<TX11Platform>(gDesktopScale120);
+}
 
 }  // namespace backend
