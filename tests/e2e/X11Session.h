@@ -16,6 +16,9 @@ class TX11Session : public TSession {
   // launcher (a command that then runs the program, as prlimit does).
   TX11Session(const std::string& workDir, bool withWindowManager,
               const std::vector<std::string>& screens, std::vector<std::string> launcher);
+  // On a real X server of these monitors (TXSession).
+  TX11Session(const std::string& workDir, bool withWindowManager,
+              const std::vector<TMonitor>& monitors);
   ~TX11Session() override;
 
   std::string Name() const override { return WindowManager_ ? "Openbox" : "X11"; }

@@ -31,6 +31,18 @@ struct TGeometry {
 
 // The programs the tests drive, with the Debian package of each.
 std::string MissingTools(bool withWindowManager);
+// What a server of several monitors needs beyond them (start-xorg-dummy.sh).
+std::string MissingMonitorTools();
+
+// One RandR output of a server of monitors (start-xorg-dummy.sh names
+// them DUMMY0, DUMMY1 ... and their modes), where it lies on the screen.
+struct TMonitor {
+  std::string Output;  // "DUMMY1"
+  std::string Mode;    // "1920x1080_60"
+  int Left = 0;
+  int Top = 0;
+  bool Primary = false;
+};
 
 class TXSession {
  public:
@@ -40,6 +52,10 @@ class TXSession {
   // look at screen 0, which has the usual size unless a test says other.
   TXSession(const std::string& workDir, bool withWindowManager,
             const std::vector<std::string>& screens = {});
+  // A real X server of several monitors instead (Xorg on its dummy video
+  // driver), laid out so before the window manager starts.
+  TXSession(const std::string& workDir, bool withWindowManager,
+            const std::vector<TMonitor>& monitors);
   ~TXSession();
 
   const std::string& Display() const { return Display_; }
@@ -67,11 +83,17 @@ class TXSession {
   void Key(const std::string& id, const std::string& key) const;
   // The window manager's close request, as its close button sends it.
   void RequestClose(const std::string& title) const;
+  // Lays the monitors out (xrandr); outputs not named keep what they had.
+  void LayOut(const std::vector<TMonitor>& monitors) const;
+  // Switches these outputs off, as `xrandr --output ... --off` does.
+  void SwitchOff(const std::vector<TMonitor>& monitors) const;
   // Ends the window manager and the X server.
   void Stop();
 
  private:
-  void StartServer(const std::vector<std::string>& screens);
+  // Runs the server's script (argv: it, then the file for the number, then
+  // its arguments).
+  void StartServer(const std::vector<std::string>& argv);
   void StartWindowManager();
   TRunResult Ask(const std::vector<std::string>& argv) const;
 

@@ -88,6 +88,18 @@ std::string ProcFile(pid_t pid, const std::string& file) {
   return ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file);
 }
 
+// What the program gives Xlib for its start (no table of compose
+// sequences) never reaches SDL's Wayland keyboard, whose xkbcommon would
+// call the empty table an error on every start.
+TEST_P(SwaySessions, TheKeyboardReadsTheLocalesComposeTableWithoutAnError) {
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  Key("Escape");
+  ExpectCleanExit();
+  EXPECT_EQ(ProgramLog().find("Compose file"), std::string::npos) << ProgramLog();
+}
+
 // What of Mesa's GL driver a process has mapped: its EGL, its gallium
 // driver and LLVM. Empty when none.
 std::string MesaMapped(pid_t pid) {

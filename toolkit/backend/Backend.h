@@ -99,12 +99,16 @@ void UnmapWindow(TWindow* window);
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
 // Places the client area's top-left corner at (x, y) on the screen.
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
-void ScreenSize(std::int32_t& width, std::int32_t& height);
+// The primary monitor's bounds on the screen, its origin included (on X11
+// it may lie anywhere; on Windows it is at (0, 0)): where windows are
+// centred. Empty where there is no monitor.
+TRect ScreenBounds();
 
 // Sends the part r of the client area to the screen: pixels holds all of
 // it (width x height, top row first); r lies inside it. Where what the
 // window shows is new and holds nothing yet (a new surface after a size
-// change), all of it goes.
+// change), all of it goes. Nothing goes while the window is on no output
+// (every one unplugged or switched off); all of it once it is on one again.
 void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
              const TRect& r);
 

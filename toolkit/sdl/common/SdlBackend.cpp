@@ -210,17 +210,16 @@ bool WaitForInput(int ms) {
 constexpr int kDefaultFrameRate = 60;
 
 // Frames a second: the rate of the output that the pacing window is on;
-// 0 where nothing is shown.
+// 0 where nothing is shown. Notes whether the window is on an output.
 int FrameRate() {
   TState& s = *gState;
   if (s.Options.FrameRate > 0) return s.Options.FrameRate;
   if (s.Platform->ShowsNothing()) return 0;
   TWindow* w = PacingWindow();
+  if (!w) return kDefaultFrameRate;
   TOutput output;
-  if (w && s.Platform->WindowOutput(w->Handle.get(), output) && output.Rate > 0) {
-    return output.Rate;
-  }
-  return kDefaultFrameRate;
+  w->OnNoOutput = !s.Platform->WindowOutput(w->Handle.get(), output);
+  return output.Rate > 0 ? output.Rate : kDefaultFrameRate;
 }
 
 void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
@@ -258,7 +257,9 @@ void Start(const TStartOptions& options) {
   // A is the south face button on every pad, whatever its label says.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   PrepareVideo(options);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  VideoStarted();
+  if (started != 0) {
     // SDL says "no video device" where it could not open one for want of
     // file descriptors: the real reason then.
     if (ProcessOutOfFiles()) throw Exception("Too many open files");
@@ -405,14 +406,13 @@ void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y) {
   gState->Platform->PlaceWindow(window->Handle.get(), x, y);
 }
 
-void ScreenSize(std::int32_t& width, std::int32_t& height) {
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    width = mode.w;
-    height = mode.h;
-  } else {
-    width = height = 0;
-  }
+TRect ScreenBounds() {
+  // SDL lists the primary monitor first (X11's RandR primary output,
+  // Windows' primary display). SDL 2.26 crashes in its display queries
+  // while there is no display.
+  SDL_Rect r;
+  if (SDL_GetNumVideoDisplays() <= 0 || SDL_GetDisplayBounds(0, &r) != 0) return TRect{};
+  return TRect{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
@@ -422,7 +422,15 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   assert(r.Left >= 0 && r.Top >= 0 && r.Right <= width && r.Bottom <= height &&
          "the rectangle to send lies outside the client");
   if (width <= 0 || height <= 0) return;
-  const TRect sent = window->Presenter->Present(pixels, width, height, r);
+  // Nobody sees a window on no output: the title goes on unseen, and what
+  // it shows is sent whole once an output is back.
+  if (window->OnNoOutput) {
+    window->Missed = true;
+    return;
+  }
+  const TRect whole{0, 0, width, height};
+  const TRect sent = window->Presenter->Present(pixels, width, height, window->Missed ? whole : r);
+  window->Missed = false;
   if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return;
   window->LastSent = sent;
   ++window->Presents;

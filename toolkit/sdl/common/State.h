@@ -33,6 +33,11 @@ struct TWindow {
   // system.
   TRect LastSent;
   long Presents = 0;
+  // On no output (every one unplugged or switched off), as last asked:
+  // nothing is sent. Missed: a present was left out meanwhile, so the next
+  // one sends the whole client.
+  bool OnNoOutput = false;
+  bool Missed = false;
   // Looking for the window manager's borders until BordersWatchEnd.
   bool WatchBorders = false;
   Uint32 BordersWatchEnd = 0;

@@ -4,6 +4,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#if defined(TITLESCREEN_X11_XRANDR)
+#include <X11/extensions/Xrandr.h>
+#endif
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +15,7 @@
 #include "Errors.h"
 #include "common/MesaSettings.h"
 #include "common/PollWait.h"
+#include "common/SdlVersion.h"
 
 namespace backend {
 
@@ -36,6 +41,18 @@ bool SdlMayTakeX11() {
   const char* driver = SDL_getenv("SDL_VIDEODRIVER");
   return !driver || SDL_strcasecmp(driver, "x11") == 0;
 }
+
+// Whether a Wayland compositor is there for SDL to take: named, or at the
+// socket libwayland tries when none is named.
+bool WaylandReachable() {
+  const char* named = SDL_getenv("WAYLAND_DISPLAY");
+  if (named && *named) return true;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/wayland-0").c_str(), F_OK) == 0;
+}
+
+// XCOMPOSEFILE was set for SDL's start of its X11 video, to be taken back.
+bool gComposeCleared = false;
 
 // The Motif window-manager hints: five longs, flags first, then the
 // functions the window manager offers and the decorations it draws.
@@ -138,6 +155,17 @@ class TX11Platform final : public TPlatform {
   }
   bool TakeForeignEvent(SDL_Event& event) override { return Wait_.TakeForeignEvent(event); }
 
+  // SDL 2 keeps the monitors it knows while every one is switched off
+  // (`xrandr --output ... --off`, or a laptop's lid shut with no other
+  // monitor): RandR's active monitors tell, asked a few times a second.
+  bool WindowOutput(SDL_Window* window, TOutput& output) override {
+    if (!AnyMonitorOn(window)) {
+      output = TOutput{};
+      return false;
+    }
+    return TPlatform::WindowOutput(window, output);
+  }
+
   // SDL's move, and where a window manager has framed the window, the same
   // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
   // 2.32.4 moves a window that keeps its size to where it last knew it with
@@ -175,7 +203,38 @@ class TX11Platform final : public TPlatform {
   }
 
  private:
+  bool AnyMonitorOn(SDL_Window* window) {
+#if defined(TITLESCREEN_X11_XRANDR)
+    constexpr Uint64 kMonitorsLookMs = 250;
+    const Uint64 now = SDL_GetTicks64();
+    if (MonitorsLooked_ != 0 && now - MonitorsLooked_ < kMonitorsLookMs) return MonitorOn_;
+    MonitorsLooked_ = now;
+    Display* display = X11Display(window, nullptr);
+    // A server without RandR 1.5 tells nothing of its monitors: they are
+    // taken for on.
+    if (!display) return MonitorOn_ = true;
+    if (!RandRAsked_) {
+      int major = 0, minor = 0;
+      RandRAsked_ = true;
+      MonitorsTold_ =
+          XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+    }
+    if (!MonitorsTold_) return MonitorOn_ = true;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    if (monitors) XRRFreeMonitors(monitors);
+    return MonitorOn_ = count > 0;
+#else
+    (void)window;
+    return true;
+#endif
+  }
+
   TPollWait Wait_;
+  Uint64 MonitorsLooked_ = 0;  // SDL_GetTicks64 of the last look; 0 before the first
+  bool MonitorOn_ = true;
+  bool RandRAsked_ = false;
+  bool MonitorsTold_ = false;  // the server has RandR 1.5, which lists monitors
 };
 
 }  // namespace
@@ -184,13 +243,21 @@ void PrepareX11Video(const TStartOptions& options) {
   // The class SDL 2 gives its windows (SetClass); a name somebody chose is
   // left alone.
   setenv("SDL_VIDEO_X11_WMCLASS", TITLESCREEN_APP_ID, 0);
-  // Xlib gives every window SDL makes an input method, and its own one
-  // first reads the locale's whole table of compose sequences: thousands of
-  // them, a third of a 320 x 200 start-up. The program reads keys, never
-  // text, so it has no use for them; a table somebody named is left alone.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
   TuneMesa(options);
   if (!SdlMayTakeX11()) return;
+  // Xlib's own input method, which SDL opens while its X11 video starts,
+  // first reads the locale's whole table of compose sequences: thousands of
+  // them, a third of a 320 x 200 start-up. The program reads keys, never
+  // text, so it is given none, for that start alone (X11VideoStarted), and
+  // only where SDL takes X11 for certain: xkbcommon, which SDL's Wayland
+  // keyboard reads the same variable with, calls an empty table an error.
+  // SDL 3 beneath sdl2-compat (versions 2.x.50 and on) may take a Wayland
+  // compositor first. A table somebody named is left alone.
+  const bool waylandFirst = SdlIsCompat() && WaylandReachable();
+  if (!waylandFirst && !SDL_getenv("XCOMPOSEFILE")) {
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    gComposeCleared = true;
+  }
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
@@ -226,6 +293,12 @@ void PrepareX11Video(const TStartOptions& options) {
     throw Exception("The screen's colour depth (" + std::to_string(unsupported) +
                     " bits) is not supported");
   }
+}
+
+void X11VideoStarted() {
+  // What the program starts (the error box's helper) inherits nothing of it.
+  if (gComposeCleared) unsetenv("XCOMPOSEFILE");
+  gComposeCleared = false;
 }
 
 std::unique_ptr<TPlatform> MakeX11Platform() { return std::make_unique<TX11Platform>(); }
