@@ -15,6 +15,7 @@
 #include "Platforms.h"
 #include "SdlFailure.h"
 #include "SdlKeys.h"
+#include "SdlVersion.h"
 #include "State.h"
 
 namespace backend {
@@ -226,12 +227,25 @@ void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
   if (!window->Resizable) gState->Platform->KeepSize(window->Handle.get(), width, height);
 }
 
+// SDL before 2.32 crashes hiding a shown window while it has no display
+// (every output unplugged), as destroying one hides it first.
+bool HidingCrashes(SDL_Window* window) {
+  return !SdlAtLeast(2, 32, 0) && SDL_GetNumVideoDisplays() <= 0 &&
+         (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+}
+
 void CloseWindow(TWindow* window) {
   assert(gState);
   auto& windows = gState->Windows;
   windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
   std::unique_ptr<TWindow> owned(window);
   if (owned->Presenter) owned->Presenter->WindowClosing();
+  if (owned->Handle && HidingCrashes(owned->Handle.get())) {
+    // Left to the end of the process, which takes it off the window
+    // system; SDL's video is not stopped then (that destroys it).
+    static_cast<void>(owned->Handle.release());
+    gState->WindowsLeft = true;
+  }
   owned->Handle.reset();
   owned->Presenter.reset();
 }
@@ -290,8 +304,9 @@ void Stop() {
     gState->Gamepads.reset();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
+  const bool windowsLeft = gState->WindowsLeft;
   gState.reset();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!windowsLeft) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void ClampClientSize(std::int32_t& width, std::int32_t& height) {
@@ -384,7 +399,8 @@ void MapWindow(TWindow* window, TBorders& borders) {
 void UnmapWindow(TWindow* window) {
   assert(window);
   window->WatchBorders = false;
-  SDL_HideWindow(window->Handle.get());
+  // Nobody sees a window on no display anyway.
+  if (!HidingCrashes(window->Handle.get())) SDL_HideWindow(window->Handle.get());
   window->Presenter->Hidden();
 }
 

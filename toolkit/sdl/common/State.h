@@ -61,6 +61,9 @@ struct TState {
   // open: SDL has nothing new to read.
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
+  // A window was closed that SDL could not destroy (CloseWindow): its video
+  // runs on to the end of the process.
+  bool WindowsLeft = false;
 };
 
 extern std::unique_ptr<TState> gState;
