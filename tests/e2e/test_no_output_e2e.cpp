@@ -90,7 +90,11 @@ TEST_P(NoOutput, TheTitleGoesOnUnseenShowsAgainAndEnds) {
 
   LoseOutputs();
   std::this_thread::sleep_for(milliseconds(700));
-  ASSERT_TRUE(Session->Program().Running()) << "the program ended when the outputs went";
+  if (!Session->Program().Running()) {
+    int status = 0;
+    Session->Program().WaitExit(milliseconds(0), status);
+    FAIL() << "the program ended when the outputs went, " << DescribeStatus(status);
+  }
   const std::size_t unseen = ProgramLog().size();
   const pid_t pid = Session->Program().Pid();
   const long before = CpuTicks(pid);

@@ -227,10 +227,11 @@ void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
   if (!window->Resizable) gState->Platform->KeepSize(window->Handle.get(), width, height);
 }
 
-// SDL before 2.32 crashes hiding a shown window while it has no display
-// (every output unplugged), as destroying one hides it first.
+// SDL 2 (2.26.5 and 2.32.4; not SDL 3 beneath sdl2-compat) crashes hiding
+// a shown window while it has no display (every output unplugged), and
+// destroying one hides it first.
 bool HidingCrashes(SDL_Window* window) {
-  return !SdlAtLeast(2, 32, 0) && SDL_GetNumVideoDisplays() <= 0 &&
+  return !SdlIsCompat() && SDL_GetNumVideoDisplays() <= 0 &&
          (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
 }
 

@@ -54,6 +54,23 @@ bool WaylandReachable() {
 // XCOMPOSEFILE was set for SDL's start of its X11 video, to be taken back.
 bool gComposeCleared = false;
 
+#if defined(TITLESCREEN_X11_XRANDR)
+// RandR's own errors (an output, CRTC or mode unknown) come when one went
+// away between SDL's hearing of it and its asking about it, as SDL 3 does
+// while monitors are switched off; Xlib's default handler would end the
+// program. Every other error goes to the handler there was.
+int gRandRErrorBase = -1;
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+int PassOverRandRErrors(Display* display, XErrorEvent* error) {
+  if (gRandRErrorBase >= 0 && error->error_code >= gRandRErrorBase &&
+      error->error_code <= gRandRErrorBase + RRNumberErrors - 1) {
+    return 0;
+  }
+  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+#endif
+
 // The Motif window-manager hints: five longs, flags first, then the
 // functions the window manager offers and the decorations it draws.
 void SetStyleHints(Display* display, Window xwindow, const TWindowStyle& style) {
@@ -119,11 +136,26 @@ void SetClass(Display* display, Window xwindow) {
 
 class TX11Platform final : public TPlatform {
  public:
+  TX11Platform() = default;
+  ~TX11Platform() override {
+#if defined(TITLESCREEN_X11_XRANDR)
+    if (gRandRErrorBase >= 0) XSetErrorHandler(gPreviousErrorHandler);
+    gRandRErrorBase = -1;
+#endif
+  }
+
   void WindowMade(SDL_Window* window, const std::string& caption,
                   const TWindowStyle& style) override {
     Window xwindow = 0;
     Display* display = X11Display(window, &xwindow);
     if (!display) return;
+#if defined(TITLESCREEN_X11_XRANDR)
+    int eventBase = 0, errorBase = 0;
+    if (gRandRErrorBase < 0 && XRRQueryExtension(display, &eventBase, &errorBase)) {
+      gRandRErrorBase = errorBase;
+      gPreviousErrorHandler = XSetErrorHandler(PassOverRandRErrors);
+    }
+#endif
     SetClass(display, xwindow);
     SetCaptionHints(display, xwindow, caption);
     SetStyleHints(display, xwindow, style);
