@@ -285,7 +285,7 @@ void PrepareX11Video(const TStartOptions& options) {
   // keyboard reads the same variable with, calls an empty table an error.
   // SDL 3 beneath sdl2-compat (versions 2.x.50 and on) may take a Wayland
   // compositor first. A table somebody named is left alone.
-  const bool waylandFirst = SdlIsCompat() && WaylandReachable();
+  const bool waylandFirst = !SDL_getenv("SDL_VIDEODRIVER") && SdlIsCompat() && WaylandReachable();
   if (!waylandFirst && !SDL_getenv("XCOMPOSEFILE")) {
     setenv("XCOMPOSEFILE", "/dev/null", 1);
     gComposeCleared = true;
