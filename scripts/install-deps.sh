@@ -43,6 +43,8 @@ build=(
   "zlib1g-dev pc:zlib|cmake:ZLIB"
   # Presenting under Wayland without SDL's renderer.
   "libwayland-dev pc:wayland-client|file:/usr/include/wayland-client.h"
+  # Whether any monitor is on, under X11 (RandR 1.5).
+  "libxrandr-dev pc:xrandr"
 )
 unit=(
   "libgtest-dev pc:gtest|cmake:GTest"
@@ -57,6 +59,11 @@ e2e=(
   # X resources (Xft.dpi) for the tests of the desktop's scale.
   "x11-xserver-utils cmd:xrdb"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
+  # A real X server of several monitors: Xorg on its dummy video driver,
+  # laid out with xrandr.
+  "xserver-xorg-core cmd:Xorg"
+  "xserver-xorg-video-dummy file:/usr/lib/xorg/modules/drivers/dummy_drv.so"
+  "x11-xserver-utils cmd:xrandr"
   # The Wayland end-to-end tests: compositor, screenshots, keys, error box.
   "sway cmd:sway cmd:swaymsg"
   "grim"

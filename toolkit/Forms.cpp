@@ -131,12 +131,11 @@ void TForm::ApplyBorders(const backend::TBorders& borders) {
 }
 
 void TForm::CentredPosition() {
-  // By the outer edge, each edge moved to 0 where it would be off the
-  // screen's top or left.
-  std::int32_t screenWidth = 0, screenHeight = 0;
-  backend::ScreenSize(screenWidth, screenHeight);
-  Left_ = std::max((screenWidth - Width()) / 2, 0);
-  Top_ = std::max((screenHeight - Height()) / 2, 0);
+  // By the outer edge, on the primary monitor; an edge that would be off
+  // its left or top is moved to it.
+  const TRect screen = backend::ScreenBounds();
+  Left_ = screen.Left + std::max((screen.Width() - Width()) / 2, 0);
+  Top_ = screen.Top + std::max((screen.Height() - Height()) / 2, 0);
 }
 
 void TForm::Centre() {

@@ -136,7 +136,8 @@ class TForm : public TObject {
   void ApplyBorders(const backend::TBorders& borders);
   // Maps the window, which the first present does.
   void Map();
-  // Left and top of the outer edge centred on the screen, at least 0.
+  // Left and top of the outer edge centred on the primary monitor, never
+  // off its left or top.
   void CentredPosition();
   // Moves the window there.
   void Centre();

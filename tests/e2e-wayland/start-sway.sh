@@ -3,7 +3,11 @@
 # devices, one 1024 x 768 output (or the size given), every window floating,
 # or with --tiling sway's own default: windows tiled, save those that float
 # by themselves (a fixed size, a dialog), as on a player's desktop.
-#   start-sway.sh [--tiling] RUNTIME_DIR [WIDTHxHEIGHT]
+#   start-sway.sh [--tiling] [--nested SOCKET] RUNTIME_DIR [WIDTHxHEIGHT]
+# With --nested, sway runs inside another compositor (SOCKET: the full path
+# of its Wayland socket, reachable by the uid sway runs as) instead of
+# headless: its one output WL-1 is a window there, and goes when that window
+# is closed (swaymsg create_output makes another).
 # RUNTIME_DIR is an empty folder of the caller's; it becomes sway's 0700
 # XDG_RUNTIME_DIR, holding the config, the Wayland socket (wayland-N) and
 # the IPC socket (sway-ipc.*.sock). Clients use them as sway's user or as
@@ -23,8 +27,15 @@ if [ "${1:-}" = --tiling ]; then
   floating=""
   shift
 fi
+backend=(WLR_BACKENDS=headless)
+output=HEADLESS-1
+if [ "${1:-}" = --nested ] && [ $# -ge 2 ]; then
+  backend=(WLR_BACKENDS=wayland WLR_WL_OUTPUTS=1 WAYLAND_DISPLAY="$2")
+  output=WL-1
+  shift 2
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 [--tiling] RUNTIME_DIR [WIDTHxHEIGHT]" >&2
+  echo "usage: $0 [--tiling] [--nested SOCKET] RUNTIME_DIR [WIDTHxHEIGHT]" >&2
   exit 2
 fi
 runtime=$(cd "$1" && pwd)
@@ -32,7 +43,7 @@ size=${2:-1024x768}
 
 cat >"$runtime/config" <<CONFIG
 xwayland disable
-output HEADLESS-1 resolution $size
+output $output resolution $size
 $floating
 CONFIG
 
@@ -51,5 +62,5 @@ chmod 0700 "$runtime"
 
 exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SWAYSOCK -u I3SOCK \
   HOME="$runtime" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" \
-  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  "${backend[@]}" WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   "${as[@]}" sway -c "$runtime/config"

@@ -78,7 +78,16 @@ std::string MissingWaylandTools() {
   return missing;
 }
 
-TSwaySession::TSwaySession(const std::string& workDir, bool tiling) {
+TSwaySession::TSwaySession(const std::string& workDir, bool tiling)
+    : TSwaySession(workDir, tiling, false) {}
+
+TSwaySession::TSwaySession(const std::string& workDir, bool tiling, bool nested) {
+  // The outer one's log beside this one's, in a folder of its own.
+  if (nested) {
+    const std::string outerDir = workDir + "/outer";
+    std::filesystem::create_directory(outerDir);
+    Outer_ = std::make_unique<TSwaySession>(outerDir, false);
+  }
   // Not inside the work folder: sway may run as another user, who must be
   // able to reach its runtime folder, so TMPDIR only when anyone may pass.
   const char* tmp = std::getenv("TMPDIR");
@@ -89,8 +98,10 @@ TSwaySession::TSwaySession(const std::string& workDir, bool tiling) {
   Runtime_ = pattern;
   const std::string log = workDir + "/sway.log";
   try {
-    std::vector<std::string> argv{TITLESCREEN_START_SWAY, Runtime_};
-    if (tiling) argv.insert(argv.begin() + 1, "--tiling");
+    std::vector<std::string> argv{TITLESCREEN_START_SWAY};
+    if (tiling) argv.push_back("--tiling");
+    if (Outer_) argv.insert(argv.end(), {"--nested", Outer_->Runtime_ + "/" + Outer_->Display_});
+    argv.push_back(Runtime_);
     Sway_ = std::make_unique<TProcess>(argv, MakeEnvironment({}, {}), workDir, log);
     // Up once both sockets are there and sway answers on its own.
     const bool up = WaitFor(kPatience, [&] {
@@ -204,9 +215,18 @@ void TSwaySession::RequestClose(const std::string& criteria) const {
 
 void TSwaySession::Command(const std::string& command) const { Tool({"swaymsg", command}); }
 
+void TSwaySession::UnplugOutput() const {
+  // The outer compositor's close request to the window that is the output;
+  // wlroots titles it "wlroots - WL-N".
+  Outer_->Tool({"swaymsg", "[app_id=wlroots] kill"});
+}
+
+void TSwaySession::PlugOutput() const { Tool({"swaymsg", "create_output"}); }
+
 void TSwaySession::Stop() {
   Keyboard_.reset();
   Sway_.reset();
+  Outer_.reset();
 }
 
 }  // namespace e2e

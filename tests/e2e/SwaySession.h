@@ -38,6 +38,9 @@ class TSwaySession {
   // with sway's default tiling; throws when it does not come up. The work
   // folder takes its log.
   TSwaySession(const std::string& workDir, bool tiling);
+  // Nested: inside a headless sway of its own (start-sway.sh --nested),
+  // whose window is its one output.
+  TSwaySession(const std::string& workDir, bool tiling, bool nested);
   ~TSwaySession();
   TSwaySession(const TSwaySession&) = delete;
   TSwaySession& operator=(const TSwaySession&) = delete;
@@ -62,6 +65,10 @@ class TSwaySession {
   void RequestClose(const std::string& criteria) const;
   // Any other sway command, as in swaymsg 'workspace 2'.
   void Command(const std::string& command) const;
+  // Nested: the output goes, as when the outer compositor closes the
+  // window that is the output (a monitor unplugged), and another comes.
+  void UnplugOutput() const;
+  void PlugOutput() const;
   // Ends the compositor (and the keyboard held in it).
   void Stop();
 
@@ -74,7 +81,8 @@ class TSwaySession {
   std::string Display_;  // "wayland-1"
   std::string IpcSocket_;
   std::unique_ptr<TProcess> Sway_;
-  std::unique_ptr<TProcess> Keyboard_;  // held for the session's whole life
+  std::unique_ptr<TProcess> Keyboard_;   // held for the session's whole life
+  std::unique_ptr<TSwaySession> Outer_;  // where a nested one runs
 };
 
 }  // namespace e2e

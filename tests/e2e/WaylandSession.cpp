@@ -31,6 +31,17 @@ bool Mapped(const std::optional<TSwayWindow>& w) {
 
 }  // namespace
 
+int FramesSentAfter(const std::string& log, std::size_t from) {
+  const std::string attach = ".attach(wl_buffer";
+  int frames = 0;
+  for (std::size_t at = log.find(attach, from); at != std::string::npos;
+       at = log.find(attach, at + 1)) {
+    const std::size_t mark = at + attach.size();
+    if (mark < log.size() && (log[mark] == '@' || log[mark] == '#')) ++frames;
+  }
+  return frames;
+}
+
 std::string MissingForSway() { return MissingWaylandTools(); }
 
 std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir, bool tiling) {
@@ -39,6 +50,9 @@ std::unique_ptr<TSession> MakeSwaySession(const std::string& workDir, bool tilin
 
 TWaylandSession::TWaylandSession(const std::string& workDir, bool tiling)
     : Sway_(workDir, tiling), Tiling_(tiling) {}
+
+TWaylandSession::TWaylandSession(const std::string& workDir, bool tiling, bool nested)
+    : Sway_(workDir, tiling, nested), Tiling_(tiling), Nested_(nested) {}
 
 TWaylandSession::~TWaylandSession() { StopProgram(); }
 

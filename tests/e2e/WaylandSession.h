@@ -10,12 +10,22 @@
 
 namespace e2e {
 
+// Buffers attached to a surface in the program's Wayland log (WAYLAND_DEBUG)
+// after the first from bytes on: each is a frame sent. libwayland writes an
+// object as wl_buffer@12 up to 1.22 and as wl_buffer#12 from 1.23 on.
+int FramesSentAfter(const std::string& log, std::size_t from);
+
 class TWaylandSession : public TSession {
  public:
   TWaylandSession(const std::string& workDir, bool tiling);
+  // Under a sway nested in another (TSwaySession), whose output can be
+  // unplugged.
+  TWaylandSession(const std::string& workDir, bool tiling, bool nested);
   ~TWaylandSession() override;
 
-  std::string Name() const override { return Tiling_ ? "SwayTiling" : "Sway"; }
+  std::string Name() const override {
+    return Nested_ ? "SwayNested" : Tiling_ ? "SwayTiling" : "Sway";
+  }
   void Start(const std::string& dir, const std::vector<std::string>& extra) override;
   std::optional<TWindow> MainWindow() override;
   std::optional<TWindow> ErrorBox() override;
@@ -42,6 +52,7 @@ class TWaylandSession : public TSession {
 
   // For what only sway can do (swaymsg 'workspace 2').
   const TSwaySession& Sway() const { return Sway_; }
+  TSwaySession& Sway() { return Sway_; }
   // The program that Start runs: the one built, unless a test put a copy
   // of it elsewhere.
   void SetProgram(const std::string& path) { Program_ = path; }
@@ -49,6 +60,7 @@ class TWaylandSession : public TSession {
  private:
   TSwaySession Sway_;
   bool Tiling_;
+  bool Nested_ = false;
   std::string Program_ = TITLESCREEN_EXE;
 };
 

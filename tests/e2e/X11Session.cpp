@@ -57,6 +57,11 @@ TX11Session::TX11Session(const std::string& workDir, bool withWindowManager,
       WindowManager_(withWindowManager ? TWindowManager::Openbox : TWindowManager::None),
       Launcher_(std::move(launcher)) {}
 
+TX11Session::TX11Session(const std::string& workDir, bool withWindowManager,
+                         const std::vector<TMonitor>& monitors)
+    : X_(std::make_unique<TXSession>(workDir, withWindowManager, monitors)),
+      WindowManager_(withWindowManager ? TWindowManager::Openbox : TWindowManager::None) {}
+
 std::string TX11Session::Name() const {
   switch (WindowManager_) {
     case TWindowManager::None:
@@ -114,11 +119,12 @@ std::string TX11Session::DescribeWindows() {
 
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
-  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > kScreenWidth ||
-      r.Top + r.Height > kScreenHeight) {
+  const TImage screen = X_->Screenshot();
+  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > screen.Width ||
+      r.Top + r.Height > screen.Height) {
     return std::nullopt;
   }
-  return X_->Screenshot().Crop(r.Left, r.Top, r.Width, r.Height);
+  return screen.Crop(r.Left, r.Top, r.Width, r.Height);
 }
 
 std::string TX11Session::CheckPlacement(const TWindow& window, int width, int height,

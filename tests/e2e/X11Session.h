@@ -18,6 +18,9 @@ class TX11Session : public TSession {
   TX11Session(const std::string& workDir, bool withWindowManager,
               const std::vector<std::string>& screens, std::vector<std::string> launcher);
   TX11Session(const std::string& workDir, TWindowManager windowManager);
+  // On a real X server of these monitors (TXSession).
+  TX11Session(const std::string& workDir, bool withWindowManager,
+              const std::vector<TMonitor>& monitors);
   ~TX11Session() override;
 
   std::string Name() const override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -79,6 +80,18 @@ std::string MissingTools(TWindowManager windowManager) {
   return missing;
 }
 
+std::string MissingMonitorTools() {
+  std::string missing;
+  const auto need = [&](bool there, const char* what) {
+    if (!there) missing += std::string(missing.empty() ? "" : ", ") + what;
+  };
+  need(OnPath("Xorg"), "Xorg (Debian package xserver-xorg-core)");
+  need(std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"),
+       "Xorg's dummy video driver (Debian package xserver-xorg-video-dummy)");
+  need(OnPath("xrandr"), "xrandr (Debian package x11-xserver-utils)");
+  return missing;
+}
+
 TXSession::TXSession(const std::string& workDir, bool withWindowManager,
                      const std::vector<std::string>& screens)
     : TXSession(workDir, withWindowManager ? TWindowManager::Openbox : TWindowManager::None,
@@ -87,17 +100,25 @@ TXSession::TXSession(const std::string& workDir, bool withWindowManager,
 TXSession::TXSession(const std::string& workDir, TWindowManager windowManager,
                      const std::vector<std::string>& screens)
     : WorkDir_(workDir) {
-  StartServer(screens);
-  if (windowManager != TWindowManager::None) StartWindowManager(windowManager);
-}
-
-void TXSession::StartServer(const std::vector<std::string>& screens) {
-  const std::string numberFile = WorkDir_ + "/display";
-  std::vector<std::string> argv{TITLESCREEN_START_XVFB, numberFile};
+  std::vector<std::string> argv{TITLESCREEN_START_XVFB, WorkDir_ + "/display"};
   if (screens.empty()) {
     argv.push_back(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight));
   }
   argv.insert(argv.end(), screens.begin(), screens.end());
+  StartServer(argv);
+  if (windowManager != TWindowManager::None) StartWindowManager(windowManager);
+}
+
+TXSession::TXSession(const std::string& workDir, bool withWindowManager,
+                     const std::vector<TMonitor>& monitors)
+    : WorkDir_(workDir) {
+  StartServer({TITLESCREEN_START_XORG_DUMMY, WorkDir_ + "/display"});
+  LayOut(monitors);
+  if (withWindowManager) StartWindowManager(TWindowManager::Openbox);
+}
+
+void TXSession::StartServer(const std::vector<std::string>& argv) {
+  const std::string numberFile = WorkDir_ + "/display";
   Server_ = std::make_unique<TProcess>(argv, MakeEnvironment({}, {"DISPLAY"}), WorkDir_,
                                        WorkDir_ + "/xvfb.log");
   // The number, ended by a newline, once the server takes clients.
@@ -108,7 +129,7 @@ void TXSession::StartServer(const std::vector<std::string>& screens) {
     return !number.empty() && number.back() == '\n';
   });
   if (!up || !Server_->Running() || number.size() < 2) {
-    throw std::runtime_error("the virtual X server did not come up: " +
+    throw std::runtime_error("the X server did not come up: " +
                              ReadWholeFile(WorkDir_ + "/xvfb.log"));
   }
   number.pop_back();
@@ -275,6 +296,29 @@ void TXSession::Click(int x, int y, int clicks) const {
   // screenshots look at: out of the way, into the corner.
   Client({"xdotool", "mousemove", std::to_string(kScreenWidth - 1),
           std::to_string(kScreenHeight - 1)});
+}
+
+void TXSession::LayOut(const std::vector<TMonitor>& monitors) const {
+  // An output offers a mode of the server's once it is added to it; adding
+  // one that it has already fails, harmlessly.
+  std::vector<std::string> argv{"xrandr"};
+  for (const TMonitor& m : monitors) {
+    Ask({"xrandr", "--addmode", m.Output, m.Mode});
+    argv.insert(argv.end(), {"--output", m.Output, "--mode", m.Mode, "--pos",
+                             std::to_string(m.Left) + "x" + std::to_string(m.Top)});
+    if (m.Primary) argv.push_back("--primary");
+  }
+  Client(argv);
+  // The dummy driver tells clients that read the server's outputs as they
+  // stand (SDL does) of a newly added one only after a client has asked the
+  // server to look at its outputs afresh, as a query does.
+  Client({"xrandr", "--query"});
+}
+
+void TXSession::SwitchOff(const std::vector<TMonitor>& monitors) const {
+  std::vector<std::string> argv{"xrandr"};
+  for (const TMonitor& m : monitors) argv.insert(argv.end(), {"--output", m.Output, "--off"});
+  Client(argv);
 }
 
 void TXSession::Stop() {

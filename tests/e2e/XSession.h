@@ -40,6 +40,18 @@ std::string MissingTools(bool withWindowManager);
 // The same with this window manager and what it needs to run as on a
 // desktop (a D-Bus session, its decoration).
 std::string MissingTools(TWindowManager windowManager);
+// What a server of several monitors needs beyond them (start-xorg-dummy.sh).
+std::string MissingMonitorTools();
+
+// One RandR output of a server of monitors (start-xorg-dummy.sh names
+// them DUMMY0, DUMMY1 ... and their modes), where it lies on the screen.
+struct TMonitor {
+  std::string Output;  // "DUMMY1"
+  std::string Mode;    // "1920x1080_60"
+  int Left = 0;
+  int Top = 0;
+  bool Primary = false;
+};
 
 class TXSession {
  public:
@@ -51,6 +63,10 @@ class TXSession {
             const std::vector<std::string>& screens = {});
   TXSession(const std::string& workDir, TWindowManager windowManager,
             const std::vector<std::string>& screens = {});
+  // A real X server of several monitors instead (Xorg on its dummy video
+  // driver), laid out so before the window manager starts.
+  TXSession(const std::string& workDir, bool withWindowManager,
+            const std::vector<TMonitor>& monitors);
   ~TXSession();
 
   const std::string& Display() const { return Display_; }
@@ -82,11 +98,17 @@ class TXSession {
   // clicks the first button (twice for a double click); then moves it into
   // the screen's bottom-right corner.
   void Click(int x, int y, int clicks = 1) const;
+  // Lays the monitors out (xrandr); outputs not named keep what they had.
+  void LayOut(const std::vector<TMonitor>& monitors) const;
+  // Switches these outputs off, as `xrandr --output ... --off` does.
+  void SwitchOff(const std::vector<TMonitor>& monitors) const;
   // Ends the window manager and the X server.
   void Stop();
 
  private:
-  void StartServer(const std::vector<std::string>& screens);
+  // Runs the server's script (argv: it, then the file for the number, then
+  // its arguments).
+  void StartServer(const std::vector<std::string>& argv);
   void StartWindowManager(TWindowManager windowManager);
   TRunResult Ask(const std::vector<std::string>& argv) const;
 

@@ -35,20 +35,6 @@ TEST_P(SwaySessions, WithoutZenityTheMessageGoesToStderrThenAnEmptyWindow) {
   EXPECT_TRUE(ProgramLogHasLine("titlescreen: Cannot open file bkg1.bmp.")) << ProgramLog();
 }
 
-// Buffers attached to a surface in the program's Wayland log (WAYLAND_DEBUG)
-// after the first from bytes on: each is a frame sent. libwayland writes an
-// object as wl_buffer@12 up to 1.22 and as wl_buffer#12 from 1.23 on.
-int FramesSentAfter(const std::string& log, std::size_t from) {
-  const std::string attach = ".attach(wl_buffer";
-  int frames = 0;
-  for (std::size_t at = log.find(attach, from); at != std::string::npos;
-       at = log.find(attach, at + 1)) {
-    const std::size_t mark = at + attach.size();
-    if (mark < log.size() && (log[mark] == '@' || log[mark] == '#')) ++frames;
-  }
-  return frames;
-}
-
 TEST_P(SwaySessions, WhileOnAnotherWorkspaceNothingIsSentAndTheTitleGoesOn) {
   const TImage background = CodedPicture(320, 200, 1);
   WritePicture("bkg1.bmp", background);
@@ -86,6 +72,18 @@ TEST_P(SwaySessions, WhileOnAnotherWorkspaceNothingIsSentAndTheTitleGoesOn) {
 // /proc/PID/FILE of a running process.
 std::string ProcFile(pid_t pid, const std::string& file) {
   return ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file);
+}
+
+// What the program gives Xlib for its start (no table of compose
+// sequences) never reaches SDL's Wayland keyboard, whose xkbcommon would
+// call the empty table an error on every start.
+TEST_P(SwaySessions, TheKeyboardReadsTheLocalesComposeTableWithoutAnError) {
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  Key("Escape");
+  ExpectCleanExit();
+  EXPECT_EQ(ProgramLog().find("Compose file"), std::string::npos) << ProgramLog();
 }
 
 // What of Mesa's GL driver a process has mapped: its EGL, its gallium

@@ -144,17 +144,16 @@ using FormPlacement = FormFixture;
 TEST_F(FormPlacement, BordersReportedLaterGivesTheOuterSizeAndRecentres) {
   Form->SetWidth(320);
   Form->SetHeight(200);
-  std::int32_t screenW = 0, screenH = 0;
-  backend::ScreenSize(screenW, screenH);
-  ASSERT_GT(screenW, 0);
+  const TRect screen = backend::ScreenBounds();
+  ASSERT_GT(screen.Width(), 0);
   backend::PostBorders(Form->WindowHandle(), backend::TBorders{1, 20, 1, 1});
   Drain();
   EXPECT_EQ(Form->ClientWidth(), 318);
   EXPECT_EQ(Form->ClientHeight(), 179);
   EXPECT_EQ(Form->Width(), 320);
   EXPECT_EQ(Form->Height(), 200);
-  EXPECT_EQ(Form->Left(), (screenW - 320) / 2);
-  EXPECT_EQ(Form->Top(), (screenH - 200) / 2);
+  EXPECT_EQ(Form->Left(), screen.Left + (screen.Width() - 320) / 2);
+  EXPECT_EQ(Form->Top(), screen.Top + (screen.Height() - 200) / 2);
   EXPECT_TRUE(ShowsTheClientArea());
 }
 

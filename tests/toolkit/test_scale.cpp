@@ -114,17 +114,17 @@ TEST_P(ScaleSizes, OuterSizeIsThePicturesAndTheClientItsDeviceSizeLessTheBorders
   EXPECT_EQ(backend::ShownPixel(Form->WindowHandle(), c.ClientWidth, 0), clInvalid);
   // Centred in logical pixels on the screen measured in them: the screen
   // at 100 % over the scale.
-  std::int32_t screenW = 0, screenH = 0;
-  backend::ScreenSize(screenW, screenH);
+  const TRect screen = backend::ScreenBounds();
+  const std::int32_t screenW = screen.Width(), screenH = screen.Height();
   backend::SetScaleForTests(120);
-  std::int32_t deviceW = 0, deviceH = 0;
-  backend::ScreenSize(deviceW, deviceH);
+  const TRect device = backend::ScreenBounds();
+  const std::int32_t deviceW = device.Width(), deviceH = device.Height();
   backend::SetScaleForTests(c.Scale120);
   ASSERT_GT(deviceW, 0);
   EXPECT_EQ(screenW, (deviceW * 120 + c.Scale120 / 2) / c.Scale120);
   EXPECT_EQ(screenH, (deviceH * 120 + c.Scale120 / 2) / c.Scale120);
-  EXPECT_EQ(Form->Left(), (screenW - 320) / 2);
-  EXPECT_EQ(Form->Top(), (screenH - 200) / 2);
+  EXPECT_EQ(Form->Left(), screen.Left + (screenW - 320) / 2);
+  EXPECT_EQ(Form->Top(), screen.Top + (screenH - 200) / 2);
   // The client's top-left corner on the screen: the outer edge's in
   // device pixels, then the borders.
   const TRect shown = backend::ShownClient(Form->WindowHandle());

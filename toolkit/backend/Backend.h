@@ -122,13 +122,16 @@ void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& heig
 // 200 %); with no window, of the output new windows open on. 120 where
 // the window system tells none.
 int Scale120(const TWindow* window);
-// In logical pixels.
-void ScreenSize(std::int32_t& width, std::int32_t& height);
+// The primary monitor's bounds on the screen in logical pixels, its origin
+// included (on X11 it may lie anywhere; on Windows it is at (0, 0)): where
+// windows are centred. Empty where there is no monitor.
+TRect ScreenBounds();
 
 // Sends the part r of the client area to the screen: pixels holds all of
 // it (width x height, top row first); r lies inside it. Where what the
 // window shows is new and holds nothing yet (a new surface after a size
-// change), all of it goes.
+// change), all of it goes. Nothing goes while the window is on no output
+// (every one unplugged or switched off); all of it once it is on one again.
 void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
              const TRect& r);
 

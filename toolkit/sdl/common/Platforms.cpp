@@ -35,24 +35,27 @@ struct TEntry {
   const char* Driver;  // SDL's name for its video driver
   // Before video starts (may be null): hints, the environment, checks.
   void (*Prepare)(const TStartOptions& options);
+  // Once video has started, on whichever driver (may be null): what
+  // Prepare set for that start alone is taken back.
+  void (*Started)();
   std::unique_ptr<TPlatform> (*Make)();
 };
 
 const TEntry kPlatforms[] = {
 #if defined(TITLESCREEN_PLATFORM_X11)
-    {"x11", PrepareX11Video, MakeX11Platform},
+    {"x11", PrepareX11Video, X11VideoStarted, MakeX11Platform},
 #endif
 #if defined(TITLESCREEN_PLATFORM_WAYLAND)
-    {"wayland", PrepareWaylandVideo, MakeWaylandPlatform},
+    {"wayland", PrepareWaylandVideo, nullptr, MakeWaylandPlatform},
 #endif
 #if defined(TITLESCREEN_PLATFORM_WINDOWS)
-    {"windows", PrepareWindowsVideo, MakeWindowsPlatform},
+    {"windows", PrepareWindowsVideo, nullptr, MakeWindowsPlatform},
 #endif
 #if defined(TITLESCREEN_PLATFORM_WEB)
-    {"emscripten", PrepareWebVideo, MakeWebPlatform},
+    {"emscripten", PrepareWebVideo, nullptr, MakeWebPlatform},
 #endif
-    {"dummy", nullptr, MakeHeadlessPlatform},
-    {"offscreen", nullptr, MakeHeadlessPlatform},
+    {"dummy", nullptr, nullptr, MakeHeadlessPlatform},
+    {"offscreen", nullptr, nullptr, MakeHeadlessPlatform},
 };
 
 }  // namespace
@@ -60,6 +63,12 @@ const TEntry kPlatforms[] = {
 void PrepareVideo(const TStartOptions& options) {
   for (const TEntry& entry : kPlatforms) {
     if (entry.Prepare) entry.Prepare(options);
+  }
+}
+
+void VideoStarted() {
+  for (const TEntry& entry : kPlatforms) {
+    if (entry.Started) entry.Started();
   }
 }
 

@@ -13,6 +13,9 @@ namespace backend {
 // SDL (hints and the environment) and checks (a screen nobody can draw on
 // here throws Exception with the reason).
 void PrepareVideo(const TStartOptions& options);
+// Once SDL's video has started, or failed to: what a platform set for that
+// start alone is taken back.
+void VideoStarted();
 // The platform of the video driver SDL runs (SDL_GetCurrentVideoDriver);
 // SDL's own behaviour for a driver no platform here is for.
 std::unique_ptr<TPlatform> MakePlatform(const char* driver);

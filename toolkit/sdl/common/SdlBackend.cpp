@@ -15,6 +15,7 @@
 #include "Platforms.h"
 #include "SdlFailure.h"
 #include "SdlKeys.h"
+#include "SdlVersion.h"
 #include "State.h"
 
 namespace backend {
@@ -274,21 +275,28 @@ bool WaitForInput(int ms) {
 constexpr int kDefaultFrameRate = 60;
 
 // Frames a second: the rate of the output that the pacing window is on;
-// 0 where nothing is shown.
+// 0 where nothing is shown. Notes whether the window is on an output.
 int FrameRate() {
   TState& s = *gState;
   if (s.Options.FrameRate > 0) return s.Options.FrameRate;
   if (s.Platform->ShowsNothing()) return 0;
   TWindow* w = PacingWindow();
+  if (!w) return kDefaultFrameRate;
   TOutput output;
-  if (w && s.Platform->WindowOutput(w->Handle.get(), output) && output.Rate > 0) {
-    return output.Rate;
-  }
-  return kDefaultFrameRate;
+  w->OnNoOutput = !s.Platform->WindowOutput(w->Handle.get(), output);
+  return output.Rate > 0 ? output.Rate : kDefaultFrameRate;
 }
 
 void KeepSize(TWindow* window, std::int32_t width, std::int32_t height) {
   if (!window->Resizable) gState->Platform->KeepSize(window->Handle.get(), width, height);
+}
+
+// SDL 2 (2.26.5 and 2.32.4; not SDL 3 beneath sdl2-compat) crashes hiding
+// a shown window while it has no display (every output unplugged), and
+// destroying one hides it first.
+bool HidingCrashes(SDL_Window* window) {
+  return !SdlIsCompat() && SDL_GetNumVideoDisplays() <= 0 &&
+         (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
 }
 
 void CloseWindow(TWindow* window) {
@@ -297,6 +305,12 @@ void CloseWindow(TWindow* window) {
   windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
   std::unique_ptr<TWindow> owned(window);
   if (owned->Presenter) owned->Presenter->WindowClosing();
+  if (owned->Handle && HidingCrashes(owned->Handle.get())) {
+    // Left to the end of the process, which takes it off the window
+    // system; SDL's video is not stopped then (that destroys it).
+    static_cast<void>(owned->Handle.release());
+    gState->WindowsLeft = true;
+  }
   owned->Handle.reset();
   owned->Presenter.reset();
 }
@@ -322,7 +336,9 @@ void Start(const TStartOptions& options) {
   // A is the south face button on every pad, whatever its label says.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   PrepareVideo(options);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  VideoStarted();
+  if (started != 0) {
     // SDL says "no video device" where it could not open one for want of
     // file descriptors: the real reason then.
     if (ProcessOutOfFiles()) throw Exception("Too many open files");
@@ -353,8 +369,9 @@ void Stop() {
     gState->Gamepads.reset();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
+  const bool windowsLeft = gState->WindowsLeft;
   gState.reset();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!windowsLeft) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void ClampClientSize(std::int32_t& width, std::int32_t& height) {
@@ -455,7 +472,8 @@ void MapWindow(TWindow* window, TBorders& borders) {
 void UnmapWindow(TWindow* window) {
   assert(window);
   window->WatchBorders = false;
-  SDL_HideWindow(window->Handle.get());
+  // Nobody sees a window on no display anyway.
+  if (!HidingCrashes(window->Handle.get())) SDL_HideWindow(window->Handle.get());
   window->Presenter->Hidden();
 }
 
@@ -508,21 +526,22 @@ int Scale120(const TWindow* window) {
   return ScaleOf(window ? window->Handle.get() : nullptr);
 }
 
-void ScreenSize(std::int32_t& width, std::int32_t& height) {
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    width = mode.w;
-    height = mode.h;
-  } else {
-    width = height = 0;
-  }
+TRect ScreenBounds() {
+  // SDL lists the primary monitor first (X11's RandR primary output,
+  // Windows' primary display). SDL 2.26 crashes in its display queries
+  // while there is no display.
+  SDL_Rect r;
+  if (SDL_GetNumVideoDisplays() <= 0 || SDL_GetDisplayBounds(0, &r) != 0) return TRect{};
   // Where SDL measures the screen in device pixels: in logical ones, at
   // the scale of the output new windows open on.
   if (gState && gState->Platform->SizesInDevicePixels()) {
     const int scale = ScaleOf(nullptr);
-    width = static_cast<std::int32_t>(ToLogical(width, scale));
-    height = static_cast<std::int32_t>(ToLogical(height, scale));
+    const auto left = static_cast<std::int32_t>(ToLogical(r.x, scale));
+    const auto top = static_cast<std::int32_t>(ToLogical(r.y, scale));
+    return TRect{left, top, left + static_cast<std::int32_t>(ToLogical(r.w, scale)),
+                 top + static_cast<std::int32_t>(ToLogical(r.h, scale))};
   }
+  return TRect{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
@@ -532,7 +551,15 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   assert(r.Left >= 0 && r.Top >= 0 && r.Right <= width && r.Bottom <= height &&
          "the rectangle to send lies outside the client");
   if (width <= 0 || height <= 0) return;
-  const TRect sent = window->Presenter->Present(pixels, width, height, r);
+  // Nobody sees a window on no output: the title goes on unseen, and what
+  // it shows is sent whole once an output is back.
+  if (window->OnNoOutput) {
+    window->Missed = true;
+    return;
+  }
+  const TRect whole{0, 0, width, height};
+  const TRect sent = window->Presenter->Present(pixels, width, height, window->Missed ? whole : r);
+  window->Missed = false;
   if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return;
   window->LastSent = sent;
   ++window->Presents;

@@ -35,6 +35,11 @@ struct TWindow {
   long Presents = 0;
   // The scale the window was last sized for, in 120ths.
   int Scale120 = 120;
+  // On no output (every one unplugged or switched off), as last asked:
+  // nothing is sent. Missed: a present was left out meanwhile, so the next
+  // one sends the whole client.
+  bool OnNoOutput = false;
+  bool Missed = false;
   // Looking for the window manager's borders until BordersWatchEnd.
   bool WatchBorders = false;
   Uint32 BordersWatchEnd = 0;
@@ -60,6 +65,9 @@ struct TState {
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
   // Every output's scale, set by the tests (0: as the platform tells).
   int TestScale120 = 0;
+  // A window was closed that SDL could not destroy (CloseWindow): its video
+  // runs on to the end of the process.
+  bool WindowsLeft = false;
 };
 
 extern std::unique_ptr<TState> gState;

@@ -5,6 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#if defined(TITLESCREEN_X11_XRANDR)
+#include <X11/extensions/Xrandr.h>
+#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +17,7 @@
 
 #include "Errors.h"
 #include "common/MesaSettings.h"
+#include "common/SdlVersion.h"
 #include "posix/PollWait.h"
 
 namespace backend {
@@ -39,6 +44,35 @@ bool SdlMayTakeX11() {
   const char* driver = SDL_getenv("SDL_VIDEODRIVER");
   return !driver || SDL_strcasecmp(driver, "x11") == 0;
 }
+
+// Whether a Wayland compositor is there for SDL to take: named, or at the
+// socket libwayland tries when none is named.
+bool WaylandReachable() {
+  const char* named = SDL_getenv("WAYLAND_DISPLAY");
+  if (named && *named) return true;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/wayland-0").c_str(), F_OK) == 0;
+}
+
+// XCOMPOSEFILE was set for SDL's start of its X11 video, to be taken back.
+bool gComposeCleared = false;
+
+#if defined(TITLESCREEN_X11_XRANDR)
+// RandR's own errors (an output, CRTC or mode unknown) come when one went
+// away between SDL's hearing of it and its asking about it, as SDL 3 does
+// while monitors are switched off; Xlib's default handler would end the
+// program. Every other error goes to the handler there was.
+int gRandRErrorBase = -1;
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+int PassOverRandRErrors(Display* display, XErrorEvent* error) {
+  if (gRandRErrorBase >= 0 && error->error_code >= gRandRErrorBase &&
+      error->error_code <= gRandRErrorBase + RRNumberErrors - 1) {
+    return 0;
+  }
+  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+#endif
 
 // The Motif window-manager hints: five longs, flags first, then the
 // functions the window manager offers and the decorations it draws.
@@ -135,16 +169,11 @@ int gDesktopScale120 = 120;
 class TX11Platform final : public TPlatform {
  public:
   explicit TX11Platform(int scale120) : Scale120_(scale120) {}
-
-  // SDL's X11 sizes and positions are the screen's pixels.
-  bool SizesInDevicePixels() const override { return true; }
-
-  // One scale for every output: the desktop's.
-  bool WindowOutput(SDL_Window* window, TOutput& output) override {
-    const bool on = window && TPlatform::WindowOutput(window, output);
-    if (!window) output = TOutput{};
-    output.Scale120 = Scale120_;
-    return on || !window;
+  ~TX11Platform() override {
+#if defined(TITLESCREEN_X11_XRANDR)
+    if (gRandRErrorBase >= 0) XSetErrorHandler(gPreviousErrorHandler);
+    gRandRErrorBase = -1;
+#endif
   }
 
   void WindowMade(SDL_Window* window, const std::string& caption,
@@ -152,6 +181,13 @@ class TX11Platform final : public TPlatform {
     Window xwindow = 0;
     Display* display = X11Display(window, &xwindow);
     if (!display) return;
+#if defined(TITLESCREEN_X11_XRANDR)
+    int eventBase = 0, errorBase = 0;
+    if (gRandRErrorBase < 0 && XRRQueryExtension(display, &eventBase, &errorBase)) {
+      gRandRErrorBase = errorBase;
+      gPreviousErrorHandler = XSetErrorHandler(PassOverRandRErrors);
+    }
+#endif
     SetClass(display, xwindow);
     SetCaptionHints(display, xwindow, caption);
     SetStyleHints(display, xwindow, style);
@@ -182,6 +218,21 @@ class TX11Platform final : public TPlatform {
     return Wait_.Wait(connection, context.WatchingBorders, ms);
   }
   bool TakeForeignEvent(SDL_Event& event) override { return Wait_.TakeForeignEvent(event); }
+
+  // SDL's X11 sizes and positions are the screen's pixels.
+  bool SizesInDevicePixels() const override { return true; }
+
+  // One scale for every output: the desktop's; with no window, that of
+  // where new windows open. SDL 2 keeps the monitors it knows while every
+  // one is switched off (`xrandr --output ... --off`, or a laptop's lid
+  // shut with no other monitor): RandR's active monitors tell, asked a few
+  // times a second.
+  bool WindowOutput(SDL_Window* window, TOutput& output) override {
+    output = TOutput{};
+    const bool on = !window || (AnyMonitorOn(window) && TPlatform::WindowOutput(window, output));
+    output.Scale120 = Scale120_;
+    return on;
+  }
 
   // SDL's move, and where a window manager has framed the window, the same
   // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
@@ -220,8 +271,39 @@ class TX11Platform final : public TPlatform {
   }
 
  private:
+  bool AnyMonitorOn(SDL_Window* window) {
+#if defined(TITLESCREEN_X11_XRANDR)
+    constexpr Uint64 kMonitorsLookMs = 250;
+    const Uint64 now = SDL_GetTicks64();
+    if (MonitorsLooked_ != 0 && now - MonitorsLooked_ < kMonitorsLookMs) return MonitorOn_;
+    MonitorsLooked_ = now;
+    Display* display = X11Display(window, nullptr);
+    // A server without RandR 1.5 tells nothing of its monitors: they are
+    // taken for on.
+    if (!display) return MonitorOn_ = true;
+    if (!RandRAsked_) {
+      int major = 0, minor = 0;
+      RandRAsked_ = true;
+      MonitorsTold_ =
+          XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+    }
+    if (!MonitorsTold_) return MonitorOn_ = true;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    if (monitors) XRRFreeMonitors(monitors);
+    return MonitorOn_ = count > 0;
+#else
+    (void)window;
+    return true;
+#endif
+  }
+
   TPollWait Wait_;
   int Scale120_;
+  Uint64 MonitorsLooked_ = 0;  // SDL_GetTicks64 of the last look; 0 before the first
+  bool MonitorOn_ = true;
+  bool RandRAsked_ = false;
+  bool MonitorsTold_ = false;  // the server has RandR 1.5, which lists monitors
 };
 
 }  // namespace
@@ -230,14 +312,22 @@ void PrepareX11Video(const TStartOptions& options) {
   // The class SDL 2 gives its windows (SetClass); a name somebody chose is
   // left alone.
   setenv("SDL_VIDEO_X11_WMCLASS", TITLESCREEN_APP_ID, 0);
-  // Xlib gives every window SDL makes an input method, and its own one
-  // first reads the locale's whole table of compose sequences: thousands of
-  // them, a third of a 320 x 200 start-up. The program reads keys, never
-  // text, so it has no use for them; a table somebody named is left alone.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
   TuneMesa(options);
   gDesktopScale120 = DesktopScale120(nullptr);
   if (!SdlMayTakeX11()) return;
+  // Xlib's own input method, which SDL opens while its X11 video starts,
+  // first reads the locale's whole table of compose sequences: thousands of
+  // them, a third of a 320 x 200 start-up. The program reads keys, never
+  // text, so it is given none, for that start alone (X11VideoStarted), and
+  // only where SDL takes X11 for certain: xkbcommon, which SDL's Wayland
+  // keyboard reads the same variable with, calls an empty table an error.
+  // SDL 3 beneath sdl2-compat (versions 2.x.50 and on) may take a Wayland
+  // compositor first. A table somebody named is left alone.
+  const bool waylandFirst = !SDL_getenv("SDL_VIDEODRIVER") && SdlIsCompat() && WaylandReachable();
+  if (!waylandFirst && !SDL_getenv("XCOMPOSEFILE")) {
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    gComposeCleared = true;
+  }
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
@@ -274,6 +364,12 @@ void PrepareX11Video(const TStartOptions& options) {
     throw Exception("The screen's colour depth (" + std::to_string(unsupported) +
                     " bits) is not supported");
   }
+}
+
+void X11VideoStarted() {
+  // What the program starts (the error box's helper) inherits nothing of it.
+  if (gComposeCleared) unsetenv("XCOMPOSEFILE");
+  gComposeCleared = false;
 }
 
 std::unique_ptr<TPlatform> MakeX11Platform() {

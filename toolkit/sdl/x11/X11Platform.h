@@ -15,6 +15,9 @@ namespace backend {
 // Throws Exception where the screen has no visual the program can draw
 // with (an 8-bit screen), before SDL meets it.
 void PrepareX11Video(const TStartOptions& options);
+// Once SDL's video has started, on whichever driver: takes back what
+// PrepareX11Video set for that start alone.
+void X11VideoStarted();
 std::unique_ptr<TPlatform> MakeX11Platform();
 
 }  // namespace backend
