@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,48 @@ void SetClass(Display* display, Window xwindow) {
   XSetClassHint(display, xwindow, &hint);
 }
 
+// How long a window manager that offers to tell a window's borders before
+// it is mapped gets to answer; openbox answers within a millisecond or two.
+constexpr Uint32 kFrameExtentsWaitMs = 250;
+
+// Whether the running window manager says (EWMH's _NET_SUPPORTED) that it
+// tells a window's borders before mapping it (_NET_REQUEST_FRAME_EXTENTS).
+bool OffersFrameExtents(Display* display) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  bool offered = false;
+  if (type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !offered; ++i) offered = atoms[i] == request;
+  }
+  XFree(data);
+  return offered;
+}
+
+// Whether the window manager has set the window's borders (four numbers,
+// all 0 for a window it draws none around).
+bool FrameExtentsSet(Display* display, Window xwindow) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, xwindow, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success) {
+    return false;
+  }
+  if (data) XFree(data);
+  return type == XA_CARDINAL && format == 32 && count == 4;
+}
+
 class TX11Platform final : public TPlatform {
  public:
   void WindowMade(SDL_Window* window, const std::string& caption,
@@ -137,6 +180,41 @@ class TX11Platform final : public TPlatform {
     return Wait_.Wait(connection, context.WatchingBorders, ms);
   }
   bool TakeForeignEvent(SDL_Event& event) override { return Wait_.TakeForeignEvent(event); }
+
+  // A window manager that offers it is asked for the borders it will draw
+  // around the window before the window is mapped, so that the window is
+  // mapped at its outer size and centred by it: moving or resizing a window
+  // once a window manager shows it makes SDL 2.32 and SDL 3 wait up to
+  // 100 ms for the move, and shows the window first where it does not
+  // stay. SDL reads the borders from the window manager's answer while it
+  // pumps, as it does for a mapped window, so its idea of where the client
+  // lies keeps right. Without a window manager nobody answers, and nothing
+  // is asked.
+  bool BordersBeforeMapping(SDL_Window* window, TBorders& borders) override {
+    if (TPlatform::BordersBeforeMapping(window, borders)) return true;
+    Window xwindow = 0;
+    Display* display = X11Display(window, &xwindow);
+    if (!display || !OffersFrameExtents(display)) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+    const Uint32 end = SDL_GetTicks() + kFrameExtentsWaitMs;
+    while (!FrameExtentsSet(display, xwindow)) {
+      const int left = static_cast<int>(end - SDL_GetTicks());
+      if (left <= 0 || SDL_TICKS_PASSED(SDL_GetTicks(), end)) return false;
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, left);
+    }
+    // SDL takes the borders from the property's change, which it has
+    // read by now or reads on this pump; the events it queues stay queued.
+    SDL_PumpEvents();
+    return TPlatform::BordersBeforeMapping(window, borders);
+  }
 
   // SDL's move, and where a window manager has framed the window, the same
   // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
