@@ -476,8 +476,8 @@ awk -F'|' '
       if (count[rows[r] "|picture_ms"] == 0) picture = ""
       anchorKey = part[1] "|" (count[part[1] "|surface|" part[3] "|picture_ms"] ? "surface" : "bare") "|" part[3]
       anchorPicture = median(anchorKey "|picture_ms")
-      pictureRatio = (picture != "" && anchorPicture != "" && anchorPicture > 0) ?
-                     sprintf("%9.2f", picture / anchorPicture) : sprintf("%9s", "-")
+      pictureRatio = sprintf("%9s", "-")
+      if (picture != "" && anchorPicture != "" && anchorPicture > 0) pictureRatio = sprintf("%9.2f", picture / anchorPicture)
       firsts = starts[rows[r]] ? sprintf("%d/%d", notPicture[rows[r]], starts[rows[r]]) : "-"
       calls = median(rows[r] "|syscalls")
       calls = calls == "" ? sprintf("%8s", "-") : sprintf("%8.1f", calls)

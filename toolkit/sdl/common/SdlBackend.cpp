@@ -406,7 +406,7 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
     SDL_SetWindowMaximumSize(window->Handle.get(), kMaxClientSize, kMaxClientSize);
     SDL_SetWindowMinimumSize(window->Handle.get(), 1, 1);
   }
-  SDL_SetWindowSize(window->Handle.get(), width, height);
+  gState->Platform->SizeWindow(window->Handle.get(), width, height);
   KeepSize(window, width, height);
 }
 

@@ -143,6 +143,36 @@ bool FrameExtentsSet(Display* display, Window xwindow) {
   return type == XA_CARDINAL && format == 32 && count == 4;
 }
 
+// How long a window manager gets to grant a move or resize of a window it
+// does not show yet; openbox grants one within a millisecond.
+constexpr Uint32 kConfigureWaitMs = 100;
+
+// A window not yet mapped is moved or resized (configure) by Xlib first,
+// and the call waits, looking every millisecond, until the server has it
+// so (a window manager grants such requests itself, a little later): SDL
+// 2.32 and SDL 3 (sdl2-compat) then find the window where they ask for it
+// at their first look, where they would otherwise sleep 10 ms before
+// looking again. The request is SDL's to make all the same, so that SDL
+// knows where and how large the window is. Nothing is done for a mapped
+// window.
+template <typename TConfigure, typename TDone>
+void ConfigureHidden(SDL_Window* window, TConfigure configure, TDone done) {
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) return;
+  Window xwindow = 0;
+  Display* display = X11Display(window, &xwindow);
+  if (!display) return;
+  configure(display, xwindow);
+  const Uint32 end = SDL_GetTicks() + kConfigureWaitMs;
+  for (;;) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || done(attributes) ||
+        SDL_TICKS_PASSED(SDL_GetTicks(), end)) {
+      return;
+    }
+    poll(nullptr, 0, 1);
+  }
+}
+
 class TX11Platform final : public TPlatform {
  public:
   void WindowMade(SDL_Window* window, const std::string& caption,
@@ -225,6 +255,17 @@ class TX11Platform final : public TPlatform {
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
   // there.
+  void SizeWindow(SDL_Window* window, int width, int height) override {
+    ConfigureHidden(
+        window,
+        [&](Display* display, Window xwindow) {
+          XResizeWindow(display, xwindow, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height));
+        },
+        [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
+    SDL_SetWindowSize(window, width, height);
+  }
+
   void PlaceWindow(SDL_Window* window, int x, int y) override {
     SDL_SetWindowPosition(window, x, y);
     int top = 0, left = 0, bottom = 0, right = 0;
