@@ -76,6 +76,8 @@ class TPlatform {
   virtual void PlaceWindow(SDL_Window* window, int x, int y);
   // Gives the client area that size.
   virtual void SizeWindow(SDL_Window* window, int width, int height);
+  // Maps the window.
+  virtual void ShowWindow(SDL_Window* window);
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 

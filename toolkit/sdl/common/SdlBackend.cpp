@@ -373,7 +373,7 @@ void MapWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   TPlatform& platform = *gState->Platform;
-  SDL_ShowWindow(window->Handle.get());
+  platform.ShowWindow(window->Handle.get());
   if (platform.SizeLimitsOnceMapped()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window->Handle.get(), &width, &height);

@@ -128,9 +128,10 @@ bool OffersFrameExtents(Display* display) {
   return offered;
 }
 
-// Whether the window manager has set the window's borders (four numbers,
-// all 0 for a window it draws none around).
-bool FrameExtentsSet(Display* display, Window xwindow) {
+// The borders the window manager has set on the window (EWMH's
+// _NET_FRAME_EXTENTS: left, right, top, bottom; all 0 for a window it draws
+// none around); false while it has set none.
+bool FrameExtents(Display* display, Window xwindow, TBorders& borders) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -139,8 +140,14 @@ bool FrameExtentsSet(Display* display, Window xwindow) {
                          False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success) {
     return false;
   }
+  const bool set = data && type == XA_CARDINAL && format == 32 && count == 4;
+  if (set) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    borders = TBorders{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[2]),
+                       static_cast<std::int32_t>(values[1]), static_cast<std::int32_t>(values[3])};
+  }
   if (data) XFree(data);
-  return type == XA_CARDINAL && format == 32 && count == 4;
+  return set;
 }
 
 // How long a window manager gets to grant a move or resize of a window it
@@ -172,6 +179,35 @@ void ConfigureHidden(SDL_Window* window, TConfigure configure, TDone done) {
     poll(nullptr, 0, 1);
   }
 }
+
+// While it lives, the window operations SDL is asked for on a window not
+// yet mapped are not waited for. sdl2-compat asks SDL 3 to wait for every
+// window operation to take effect, as SDL 2's did, by this hint; for a
+// window nobody sees SDL 3 then sleeps 10 ms for each change of its least
+// or largest size, whose only effect is a hint to the window manager, and
+// each move, which it keeps to make when it maps the window. SDL 2 sets
+// no such hint, and there is nothing to do; the hint's value is given back
+// at the end, and where somebody set it in the environment it stands.
+class TNoWaitWhileHidden {
+ public:
+  explicit TNoWaitWhileHidden(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) return;
+    const char* value = SDL_GetHint(kHint);
+    if (!value || SDL_strcmp(value, "0") == 0) return;
+    Old_ = value;
+    Set_ = SDL_SetHint(kHint, "0") == SDL_TRUE;
+  }
+  ~TNoWaitWhileHidden() {
+    if (Set_) SDL_SetHint(kHint, Old_.c_str());
+  }
+  TNoWaitWhileHidden(const TNoWaitWhileHidden&) = delete;
+  TNoWaitWhileHidden& operator=(const TNoWaitWhileHidden&) = delete;
+
+ private:
+  static constexpr const char* kHint = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS";
+  std::string Old_;
+  bool Set_ = false;
+};
 
 class TX11Platform final : public TPlatform {
  public:
@@ -234,16 +270,21 @@ class TX11Platform final : public TPlatform {
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
     const Uint32 end = SDL_GetTicks() + kFrameExtentsWaitMs;
-    while (!FrameExtentsSet(display, xwindow)) {
+    TBorders answer;
+    while (!FrameExtents(display, xwindow, answer)) {
       const int left = static_cast<int>(end - SDL_GetTicks());
       if (left <= 0 || SDL_TICKS_PASSED(SDL_GetTicks(), end)) return false;
       pollfd connection{ConnectionNumber(display), POLLIN, 0};
       poll(&connection, 1, left);
     }
-    // SDL takes the borders from the property's change, which it has
-    // read by now or reads on this pump; the events it queues stay queued.
+    // SDL 2 takes the borders from the property's change, which it has
+    // read by now or reads on this pump (the events it queues stay queued);
+    // SDL 3 reads them only once it maps the window, and then keeps the
+    // client where it was asked to be, which is all the same here.
     SDL_PumpEvents();
-    return TPlatform::BordersBeforeMapping(window, borders);
+    if (TPlatform::BordersBeforeMapping(window, borders)) return true;
+    borders = answer;
+    return borders.Known();
   }
 
   // SDL's move, and where a window manager has framed the window, the same
@@ -263,11 +304,30 @@ class TX11Platform final : public TPlatform {
                         static_cast<unsigned>(height));
         },
         [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
+    TNoWaitWhileHidden noWait(window);
     SDL_SetWindowSize(window, width, height);
   }
 
+  // SDL 3 maps the window, waits for the map and moves it where it was
+  // placed, and under sdl2-compat sleeps 10 ms at a time after that until
+  // it sees the window where it expects it, which a window manager that
+  // frames it keeps it from seeing: the map is not waited for beyond SDL's
+  // own wait.
+  void ShowWindow(SDL_Window* window) override {
+    TNoWaitWhileHidden noWait(window);
+    SDL_ShowWindow(window);
+  }
+
+  void KeepSize(SDL_Window* window, int width, int height) override {
+    TNoWaitWhileHidden noWait(window);
+    TPlatform::KeepSize(window, width, height);
+  }
+
   void PlaceWindow(SDL_Window* window, int x, int y) override {
-    SDL_SetWindowPosition(window, x, y);
+    {
+      TNoWaitWhileHidden noWait(window);
+      SDL_SetWindowPosition(window, x, y);
+    }
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ||
         SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
