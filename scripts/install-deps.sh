@@ -51,6 +51,9 @@ e2e=(
   "openbox"
   "wmctrl"
   "x11-utils cmd:xwininfo cmd:xprop"
+  # What each drawing shows as it reaches the window, read back from the server.
+  "libx11-dev pc:x11"
+  "libxdamage-dev pc:xdamage"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
   # The Wayland end-to-end tests: compositor, screenshots, keys, error box.
   "sway cmd:sway cmd:swaymsg"
