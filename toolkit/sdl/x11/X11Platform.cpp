@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -150,18 +151,17 @@ bool FrameExtents(Display* display, Window xwindow, TBorders& borders) {
   return set;
 }
 
-// How long a window manager gets to grant a move or resize of a window it
-// does not show yet; openbox grants one within a millisecond.
+// How long a window manager gets to grant a resize of a window it does not
+// show yet; openbox grants one within a millisecond.
 constexpr Uint32 kConfigureWaitMs = 100;
 
-// A window not yet mapped is moved or resized (configure) by Xlib first,
-// and the call waits, looking every millisecond, until the server has it
-// so (a window manager grants such requests itself, a little later): SDL
-// 2.32 and SDL 3 (sdl2-compat) then find the window where they ask for it
-// at their first look, where they would otherwise sleep 10 ms before
-// looking again. The request is SDL's to make all the same, so that SDL
-// knows where and how large the window is. Nothing is done for a mapped
-// window.
+// A window not yet mapped is configured (resized) by Xlib first, and the
+// call waits, looking every millisecond, until the server has it so (a
+// window manager grants such requests itself, a little later): SDL 2.32
+// then finds the window as it asks for it at its first look, where it
+// would otherwise sleep 10 ms before looking again. The request is SDL's to
+// make all the same, so that SDL knows how large the window is. Nothing is
+// done for a mapped window.
 template <typename TConfigure, typename TDone>
 void ConfigureHidden(SDL_Window* window, TConfigure configure, TDone done) {
   if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) return;
@@ -252,10 +252,7 @@ class TX11Platform final : public TPlatform {
   // mapped at its outer size and centred by it: moving or resizing a window
   // once a window manager shows it makes SDL 2.32 and SDL 3 wait up to
   // 100 ms for the move, and shows the window first where it does not
-  // stay. SDL reads the borders from the window manager's answer while it
-  // pumps, as it does for a mapped window, so its idea of where the client
-  // lies keeps right. Without a window manager nobody answers, and nothing
-  // is asked.
+  // stay. Without a window manager nobody answers, and nothing is asked.
   bool BordersBeforeMapping(SDL_Window* window, TBorders& borders) override {
     if (TPlatform::BordersBeforeMapping(window, borders)) return true;
     Window xwindow = 0;
@@ -273,7 +270,7 @@ class TX11Platform final : public TPlatform {
     TBorders answer;
     while (!FrameExtents(display, xwindow, answer)) {
       const int left = static_cast<int>(end - SDL_GetTicks());
-      if (left <= 0 || SDL_TICKS_PASSED(SDL_GetTicks(), end)) return false;
+      if (left <= 0) return false;
       pollfd connection{ConnectionNumber(display), POLLIN, 0};
       poll(&connection, 1, left);
     }
@@ -287,15 +284,8 @@ class TX11Platform final : public TPlatform {
     return borders.Known();
   }
 
-  // SDL's move, and where a window manager has framed the window, the same
-  // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
-  // 2.32.4 moves a window that keeps its size to where it last knew it with
-  // every change of its least and largest size, and then takes its own
-  // request for done; SDL 3 (sdl2-compat 2.32.54 over 3.2.10) moves the
-  // window itself once mapped, after which openbox leaves it where it is
-  // at SDL's move requests. Either way the window stays off-centre by its
-  // borders; 2.26.5 needs only SDL's move, and the request changes nothing
-  // there.
+  // A window not yet mapped is resized by Xlib first (ConfigureHidden) and
+  // then by SDL without SDL 3's wait.
   void SizeWindow(SDL_Window* window, int width, int height) override {
     ConfigureHidden(
         window,
@@ -323,6 +313,15 @@ class TX11Platform final : public TPlatform {
     TPlatform::KeepSize(window, width, height);
   }
 
+  // SDL's move, and where a window manager has framed the window, the same
+  // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
+  // 2.32.4 moves a window that keeps its size to where it last knew it with
+  // every change of its least and largest size, and then takes its own
+  // request for done; SDL 3 (sdl2-compat 2.32.54 over 3.2.10) moves the
+  // window itself once mapped, after which openbox leaves it where it is
+  // at SDL's move requests. Either way the window stays off-centre by its
+  // borders; 2.26.5 needs only SDL's move, and the request changes nothing
+  // there. A window not yet mapped is placed without SDL 3's wait.
   void PlaceWindow(SDL_Window* window, int x, int y) override {
     {
       TNoWaitWhileHidden noWait(window);
