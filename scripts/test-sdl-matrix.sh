@@ -105,7 +105,10 @@ which_sdl() {
 # sdl2-compat apart from SDL 2 where the suite has both (trixie); where its
 # SDL 2 is sdl2-compat (sid) that one alone.
 sdls=(sdl2)
-if in_root apt-cache show libsdl2-compat-shim >/dev/null 2>&1; then sdls+=(compat); fi
+if [ "$(in_root dpkg-query -W -f '${Source}' libsdl2-2.0-0 2>/dev/null)" != sdl2-compat ] &&
+  in_root apt-cache show libsdl2-compat-shim >/dev/null 2>&1; then
+  sdls+=(compat)
+fi
 use_sdl2() {
   if [ ${#sdls[@]} -gt 1 ]; then
     apt_in_root install libsdl2-2.0-0 libsdl2-dev libsdl2-compat- >/dev/null
