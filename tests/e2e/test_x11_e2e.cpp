@@ -79,14 +79,14 @@ class FirstShownIn : public OneSession<kKind> {
  protected:
   void ExpectTheTitleFirst() {
 #if defined(TITLESCREEN_E2E_XDAMAGE)
-    // sdl2-compat (whose versions start at 2.32.50) over SDL 3 shows a black
-    // window under a window manager before the first present reaches it;
-    // a bare SDL presenter shows it too (doc/performance.md).
+    // Under a window manager the window of sdl2-compat (whose versions
+    // start at 2.32.50) over SDL 3 shows black before the first frame, a
+    // bare SDL presenter's as well (doc/performance.md).
     const auto sdl = RunningSdl();
     if (kKind == TSessionKind::Openbox && sdl && sdl->AtLeast(2, 32) && sdl->Patch >= 50) {
       GTEST_SKIP() << "SDL " << sdl->Text()
-                   << " (sdl2-compat over SDL 3) maps a black window under a window manager "
-                      "before any present";
+                   << " (sdl2-compat over SDL 3) shows black under a window manager before the "
+                      "first frame, a bare SDL presenter too";
     }
     const std::uint32_t colour = Rgb(30, 120, 200);
     TImage background;
