@@ -5,14 +5,17 @@
 // e.g. one that sends it a key) if given, lets it run WARMUP seconds, then
 // measures it for SECONDS and prints one line of figures:
 //
-//   startup_ms=… picture_ms=… fps=… rects_per_s=… cpu=… rss_mb=… threads=… watch_cpu=…,…
-//   [syscalls_per_frame=…]
+//   startup_ms=… picture_ms=… first_shown=… fps=… rects_per_s=… cpu=… rss_mb=… threads=…
+//   watch_cpu=…,… [syscalls_per_frame=…]
 //
 // startup_ms is the time from starting the program to its first frame,
 // picture_ms to the first frame that shows a picture: under X11 the first
 // after which the middle pixel of the window is neither black (nothing drawn)
 // nor the button-face grey (212, 208, 200) of an empty form; under Wayland,
-// where the probe reads no pixels, the first frame committed. fps the
+// where the probe reads no pixels, the first frame committed. first_shown
+// is what the window showed after its first damage while viewable (picture,
+// grey or black; read back as the damage is reported, so a frame that the
+// next one covers at once may be missed; "-" under Wayland). fps the
 // frames a second in the window; cpu, and each watched process's watch_cpu, the
 // share of one core in the window; rss_mb and threads are read at its end. The
 // program is stopped (SIGTERM, then SIGKILL) before the line is printed.
@@ -191,9 +194,13 @@ class TDamageSource {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         if (Owner(damage.drawable) == Pid_) {
           Counter.Piece(now);
-          if (!PictureSeen && ShowsPicture(damage.drawable)) {
-            PictureSeen = true;
-            PictureAt = now;
+          if (!PictureSeen) {
+            const TShown shown = Shown(damage.drawable);
+            if (FirstShown.empty() && shown != TShown::Unseen) FirstShown = NameOf(shown);
+            if (shown == TShown::Picture) {
+              PictureSeen = true;
+              PictureAt = now;
+            }
           }
         }
       }
@@ -203,8 +210,16 @@ class TDamageSource {
   TFrameCounter Counter;
   bool PictureSeen = false;
   TClock::time_point PictureAt;
+  // What the first damage of a viewable window showed: "picture", "grey"
+  // (the empty form's), "black" (nothing drawn).
+  std::string FirstShown;
 
  private:
+  enum class TShown { Unseen, Black, Grey, Picture };
+  static const char* NameOf(TShown shown) {
+    return shown == TShown::Black ? "black" : shown == TShown::Grey ? "grey" : "picture";
+  }
+
   static bool Fail(const char* why) {
     std::fprintf(stderr, "program_probe: %s\n", why);
     return false;
@@ -237,17 +252,18 @@ class TDamageSource {
     return owner;
   }
 
-  // Whether the middle pixel of the window is neither black nor the empty
-  // form's grey, within what a 16-bit screen's rounding makes of them.
-  bool ShowsPicture(Window window) {
+  // What the middle pixel of the window shows: black, the empty form's
+  // grey (within what a 16-bit screen's rounding makes of them) or else a
+  // picture; unseen while the window is not viewable.
+  TShown Shown(Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(Display_, window, &attributes) || attributes.width < 1 ||
         attributes.height < 1 || attributes.map_state != IsViewable) {
-      return false;
+      return TShown::Unseen;
     }
     XImage* image = XGetImage(Display_, window, attributes.width / 2, attributes.height / 2, 1, 1,
                               AllPlanes, ZPixmap);
-    if (!image) return false;
+    if (!image) return TShown::Unseen;
     const unsigned long pixel = XGetPixel(image, 0, 0);
     const auto channel = [pixel](unsigned long mask) {
       if (mask == 0) return 0;
@@ -264,7 +280,7 @@ class TDamageSource {
     const auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
     const bool black = r <= 8 && g <= 8 && b <= 8;
     const bool grey = near(r, 212) && near(g, 208) && near(b, 200);
-    return !black && !grey;
+    return black ? TShown::Black : grey ? TShown::Grey : TShown::Picture;
   }
 
   pid_t WindowPid(Window window) {
@@ -319,6 +335,7 @@ class TWaylandSource {
   // No pixels are read here: the first frame committed stands for it.
   bool PictureSeen = false;
   TClock::time_point PictureAt;
+  std::string FirstShown = "-";
 
  private:
   void Line(const std::string& line, TClock::time_point now) {
@@ -562,7 +579,8 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   line.setf(std::ios::fixed);
   line.precision(2);
   line << "startup_ms=" << startupMs << " picture_ms=" << pictureMs
-       << " fps=" << counter.Frames / elapsed << " rects_per_s=" << counter.Pieces / elapsed
+       << " first_shown=" << source.FirstShown << " fps=" << counter.Frames / elapsed
+       << " rects_per_s=" << counter.Pieces / elapsed
        << " cpu=" << 100 * (cpuTo - cpuFrom) / elapsed << " rss_mb=" << rssKb / 1024.0
        << " threads=" << threads << " watch_cpu=";
   for (std::size_t i = 0; i < watchTo.size(); ++i) {

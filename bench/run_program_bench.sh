@@ -10,7 +10,9 @@
 # the repetitions of: frames a second, the rectangles sent a second, CPU (% of
 # one core), that CPU over the anchor's at the same size, resident memory,
 # threads, the time from starting the program to its first frame and to the
-# first frame that shows a picture (not the empty form's grey), the display
+# first frame that shows a picture (not the empty form's grey) and that over
+# the anchor's, how many starts showed something else first (black or the
+# form's grey: "1st not", of the starts), the display
 # server's own CPU (and the wineserver's, for Wine), and, from one more run
 # of each case traced with strace (whose figures are otherwise left out, as
 # tracing slows the program), the system calls a frame. Under X11 the title
@@ -330,6 +332,28 @@ run_cases() {
   done
 }
 
+# Which SDL the program runs on, by the Debian package of the libSDL2 it
+# loads (sdl2-compat with the SDL 3 under it); the version SDL reports
+# where the package is not known.
+sdl_in_use() {
+  local lib package
+  lib=$(ldd "$program" | awk '/libSDL2-2.0.so.0/ { print $3; exit }')
+  [ -n "$lib" ] || { echo "unknown"; return; }
+  package=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null | head -1 | cut -d: -f1)
+  if [ -z "$package" ]; then
+    echo "$(readlink -f "$lib")"
+    return
+  fi
+  dpkg-query -W -f '${Package} ${Version}' "$package"
+  case $package in
+    libsdl2-compat* | libsdl2-2.0-0)
+      if dpkg-query -W -f '${Source}' "$package" 2>/dev/null | grep -q sdl2-compat; then
+        dpkg-query -W -f ' (sdl2-compat) over ${Package} ${Version}' libsdl3-0 2>/dev/null || true
+      fi
+      ;;
+  esac
+}
+
 load_before=$(uptime)
 start_x
 if [ -n "$wine_exe" ]; then
@@ -373,6 +397,7 @@ load_after=$(uptime)
 # ---- the table -------------------------------------------------------------
 
 echo
+echo "SDL: $(sdl_in_use)"
 echo "load before: ${load_before#*load average: }; after: ${load_after#*load average: }"
 echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
 if [ "$starts" -gt 0 ]; then
@@ -388,6 +413,13 @@ awk -F'|' '
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
   function add(key, value) { values[key, ++count[key]] = value }
+  # What the first frames showed: how many starts showed something other
+  # than the picture first ("-": nothing read, as under Wayland).
+  function shown(row, what) {
+    if (what == "-") return
+    ++starts[row]
+    if (what != "picture") ++notPicture[row]
+  }
   {
     # A traced run gives its case the system calls a frame, and nothing else;
     # an unlogged one (Wayland) its CPU, memory, threads and the server CPU;
@@ -398,6 +430,7 @@ awk -F'|' '
         for (i = 1; i <= nfields; ++i) {
           split(pairs[i], kv, "=")
           if (kv[1] == "startup_ms" || kv[1] == "picture_ms") add($1 "|" traced[1] "|" $3 "|" kv[1], kv[2])
+          if (kv[1] == "first_shown") shown($1 "|" traced[1] "|" $3, kv[2])
         }
       } else if (traced[2] == "unlogged") {
         nfields = split($5, pairs, " ")
@@ -416,7 +449,9 @@ awk -F'|' '
     nfields = split($5, pairs, " ")
     for (i = 1; i <= nfields; ++i) {
       split(pairs[i], kv, "=")
-      if (kv[1] == "watch_cpu") {
+      if (kv[1] == "first_shown") {
+        shown(row, kv[2])
+      } else if (kv[1] == "watch_cpu") {
         nw = split(kv[2], watch, ",")
         for (w = 1; w <= nw; ++w) add(row "|server" w, watch[w])
       } else {
@@ -447,23 +482,31 @@ awk -F'|' '
       if (part[1] != session) {
         session = part[1]
         printf "\n%s\n", session
-        printf "%-24s %-9s %6s %7s %6s %8s %6s %7s %8s %10s %8s %s\n", "case", "size", "fps",
-               "rects/s", "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "picture ms",
-               "calls/fr", "server CPU"
+        printf "%-24s %-9s %6s %7s %6s %8s %6s %7s %8s %10s %9s %8s %8s %s\n", "case", "size",
+               "fps", "rects/s", "CPU", "CPU/bare", "RSS MB", "threads", "start ms", "picture ms",
+               "pic/bare", "1st not", "calls/fr", "server CPU"
       }
       cpu = median(rows[r] "|cpu")
       # The anchor: the surface presenter where it ran, else the GL one.
       anchor = median(part[1] "|surface|" part[3] "|cpu")
       if (anchor == "") anchor = median(part[1] "|bare|" part[3] "|cpu")
       ratio = (anchor != "" && anchor > 0) ? sprintf("%8.3f", cpu / anchor) : sprintf("%8s", "-")
+      # The first picture beside that of the anchor, over every start of both.
+      picture = median(rows[r] "|picture_ms")
+      if (count[rows[r] "|picture_ms"] == 0) picture = ""
+      anchorKey = part[1] "|" (count[part[1] "|surface|" part[3] "|picture_ms"] ? "surface" : "bare") "|" part[3]
+      anchorPicture = median(anchorKey "|picture_ms")
+      pictureRatio = sprintf("%9s", "-")
+      if (picture != "" && anchorPicture != "" && anchorPicture > 0) pictureRatio = sprintf("%9.2f", picture / anchorPicture)
+      firsts = starts[rows[r]] ? sprintf("%d/%d", notPicture[rows[r]], starts[rows[r]]) : "-"
       calls = median(rows[r] "|syscalls")
       calls = calls == "" ? sprintf("%8s", "-") : sprintf("%8.1f", calls)
       server = sprintf("%.1f", median(rows[r] "|server1"))
       if (count[rows[r] "|server2"]) server = server sprintf(" + wineserver %.1f", median(rows[r] "|server2"))
-      printf "%-24s %-9s %6.1f %7.0f %6.2f %s %6.1f %7d %8.0f %10.0f %s %s\n", names[part[2]],
+      printf "%-24s %-9s %6.1f %7.0f %6.2f %s %6.1f %7d %8.0f %10.0f %s %8s %s %s\n", names[part[2]],
              part[3], median(rows[r] "|fps"), median(rows[r] "|rects_per_s"), cpu, ratio,
              median(rows[r] "|rss_mb"), median(rows[r] "|threads"), median(rows[r] "|startup_ms"),
-             median(rows[r] "|picture_ms"), calls, server
+             median(rows[r] "|picture_ms"), pictureRatio, firsts, calls, server
     }
   }
 ' "$results"

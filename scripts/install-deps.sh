@@ -58,6 +58,9 @@ e2e=(
   "x11-utils cmd:xwininfo cmd:xprop"
   # X resources (Xft.dpi) for the tests of the desktop's scale.
   "x11-xserver-utils cmd:xrdb"
+  # What each drawing shows as it reaches the window, read back from the server.
+  "libx11-dev pc:x11"
+  "libxdamage-dev pc:xdamage"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
   # A real X server of several monitors: Xorg on its dummy video driver,
   # laid out with xrandr.

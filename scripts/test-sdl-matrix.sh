@@ -5,10 +5,13 @@
 # sdl2-compat over SDL 3, swapped in the same root; the build against the
 # one runs on the other, so it is built once. On each, the .deb that the
 # Debian 12 build makes installs in the root and shows the title.
-#   scripts/test-sdl-matrix.sh [BUILD]   BUILD: the Debian 12 build whose
-#                                         Debian tree (the packaging tests
-#                                         make it) gives the .deb; default
-#                                         build
+#   scripts/test-sdl-matrix.sh [--suite SUITE] [BUILD]
+#     BUILD: the Debian 12 build whose Debian tree (the packaging tests make
+#            it) gives the .deb; default build
+#     SUITE: another Debian suite's root instead (sid, by hand, as an early
+#            warning of the next Debian's SDL; CI keeps trixie), built in
+#            build-debian13/build-SUITE; a suite whose SDL 2 is sdl2-compat
+#            already runs on that one SDL
 # Where no root can be made here (not root, no debootstrap, no mirror) the
 # matrix is skipped with the reason, or fails when TITLESCREEN_REQUIRE_DEBIAN13
 # is set and not 0 (./test.sh --ci sets it). Ends non-zero when a test fails
@@ -19,15 +22,26 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/common.sh
 . scripts/common.sh
 src=$PWD
+suite=trixie
+if [ "${1:-}" = --suite ]; then
+  suite=${2:?"--suite needs a suite's name"}
+  shift 2
+fi
 build12=$(realpath -m "${1:-build}")
 work=$src/build-debian13
 cache=${TITLESCREEN_DEBIAN13_CACHE:-$work}
+build13=$work/build
+suite_name="Debian 13"
+if [ "$suite" != trixie ]; then
+  build13=$work/build-$suite
+  suite_name="Debian $suite"
+fi
 jobs=$(build_jobs)
 mkdir -p "$work"
 
 start=$SECONDS
 rc=0
-root=$(scripts/debian13-root.sh "$cache") || rc=$?
+root=$(scripts/debian13-root.sh --suite "$suite" "$cache") || rc=$?
 if [ "$rc" -eq 2 ]; then
   if required DEBIAN13; then
     echo "The Debian 13 matrix is required (TITLESCREEN_REQUIRE_DEBIAN13), but no root can be made here (above)" >&2
@@ -37,7 +51,7 @@ if [ "$rc" -eq 2 ]; then
   exit 0
 fi
 [ "$rc" -eq 0 ] || exit "$rc"
-echo "Debian 13 root ready in $((SECONDS - start)) s: $root"
+echo "$suite_name root ready in $((SECONDS - start)) s: $root"
 
 # One matrix at a time in a root: it swaps the root's SDL.
 exec 8>"$root.lock"
@@ -88,7 +102,18 @@ which_sdl() {
     dpkg-query -W -f "\${Package} \${Version}" "$p"
     case $p in libsdl2-compat*) dpkg-query -W -f " over \${Package} \${Version}" libsdl3-0 ;; esac'
 }
-use_sdl2() { apt_in_root install libsdl2-2.0-0 libsdl2-dev libsdl2-compat- >/dev/null; }
+# sdl2-compat apart from SDL 2 where the suite has both (trixie); where its
+# SDL 2 is sdl2-compat (sid) that one alone.
+sdls=(sdl2)
+if [ "$(in_root dpkg-query -W -f '${Source}' libsdl2-2.0-0 2>/dev/null)" != sdl2-compat ] &&
+  in_root apt-cache show libsdl2-compat-shim >/dev/null 2>&1; then
+  sdls+=(compat)
+fi
+use_sdl2() {
+  if [ ${#sdls[@]} -gt 1 ]; then
+    apt_in_root install libsdl2-2.0-0 libsdl2-dev libsdl2-compat- >/dev/null
+  fi
+}
 use_compat() { apt_in_root install libsdl2-compat-shim libsdl2-compat-dev >/dev/null; }
 
 # The .deb of the Debian 12 build, from its Debian tree.
@@ -106,26 +131,26 @@ fi
 
 failed=()
 use_sdl2
-step "Debian 13: building on $(which_sdl)"
+step "$suite_name: building on $(which_sdl)"
 t=$SECONDS
-in_root cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=OFF \
+in_root cmake -S "$src" -B "$build13" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=OFF \
   "${corpus[@]}" >"$work/configure.log" || { cat "$work/configure.log" >&2; exit 1; }
-in_root cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 ||
+in_root cmake --build "$build13" -j"$jobs" >"$work/build.log" 2>&1 ||
   { tail -50 "$work/build.log" >&2; exit 1; }
 warnings=$(grep -c 'warning:' "$work/build.log" || true)
 echo "built in $((SECONDS - t)) s, $warnings warnings"
 [ "$warnings" -eq 0 ] || { grep -A3 'warning:' "$work/build.log" >&2; failed+=("the build's warnings"); }
 
-for sdl in sdl2 compat; do
+for sdl in "${sdls[@]}"; do
   "use_$sdl"
   what=$(which_sdl)
-  step "Debian 13 on $what: tests"
+  step "$suite_name on $what: tests"
   t=$SECONDS
   # The Windows and browser tests are Debian 12's steps; the long
   # stability run is left to it too, and so are the desktops' sessions
   # (GNOME's and KDE's), whose packages the root does not carry: they show
   # the compositors, which SDL's version does not change.
-  if ! in_root ctest --test-dir "$work/build" --output-on-failure -j"$jobs" \
+  if ! in_root ctest --test-dir "$build13" --output-on-failure -j"$jobs" \
     -LE 'windows|e2e-web|stability|e2e-gnome|e2e-kde' 2>&1 | tee "$work/ctest-$sdl.log"; then
     failed+=("the tests on $what:
 $(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|.*Exception|SEGFAULT|Subprocess.*)\)' \
@@ -141,13 +166,13 @@ $(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|.*Exception|SEGFAUL
     fi
     in_root dpkg --purge titlescreen >/dev/null
   fi
-  echo "Debian 13 on $what: $((SECONDS - t)) s"
+  echo "$suite_name on $what: $((SECONDS - t)) s"
 done
 use_sdl2
 unmount_all
-echo "Debian 13 SDL matrix: $((SECONDS - start)) s"
+echo "$suite_name SDL matrix: $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then
-  printf 'Debian 13 SDL matrix failed: %s\n' "${failed[@]}" >&2
+  printf "$suite_name SDL matrix failed: %s\n" "${failed[@]}" >&2
   exit 1
 fi
-echo "Debian 13 SDL matrix passed"
+echo "$suite_name SDL matrix passed"

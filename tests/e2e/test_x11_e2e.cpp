@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Required.h"
+#include "SdlVersion.h"
 #include "SessionFixture.h"
 #include "X11Session.h"
+#if defined(TITLESCREEN_E2E_XDAMAGE)
+#include "FirstShown.h"
+#endif
 
 namespace e2e {
 namespace {
@@ -64,6 +69,55 @@ TEST_F(OpenboxOnly, WindowOffersNoMaximiseAndNoResize) {
   Session->RequestClose(*window);
   ExpectCleanExit();
 }
+
+// The first thing the window shows is the title: every drawing that
+// reaches it, read back as the server reports it, shows the background
+// picture from the first on, never black or the form's grey before it. The
+// picture is one colour, so that any pixel away from the menu tells.
+template <TSessionKind kKind>
+class FirstShownIn : public OneSession<kKind> {
+ protected:
+  void ExpectTheTitleFirst() {
+#if defined(TITLESCREEN_E2E_XDAMAGE)
+    // Under a window manager the window of sdl2-compat (whose versions
+    // start at 2.32.50) over SDL 3 shows black before the first frame, a
+    // bare SDL presenter's as well (doc/performance.md).
+    const auto sdl = RunningSdl();
+    if (kKind == TSessionKind::Openbox && sdl && sdl->AtLeast(2, 32) && sdl->Patch >= 50) {
+      GTEST_SKIP() << "SDL " << sdl->Text()
+                   << " (sdl2-compat over SDL 3) shows black under a window manager before the "
+                      "first frame, a bare SDL presenter too";
+    }
+    const std::uint32_t colour = Rgb(30, 120, 200);
+    TImage background;
+    background.Width = 320;
+    background.Height = 200;
+    background.Pixels.assign(320 * 200, colour);
+    this->WritePicture("bkg1.bmp", background);
+    this->WritePicture("op00.bmp", CodedPicture(320, 200, 2));
+    auto& session = static_cast<TX11Session&>(*this->Session);
+    TFirstShown shown(session.X().Display());
+    this->StartProgram();
+    const bool seen = shown.Watch(session.Program().Pid(), 8, 8, kPatience,
+                                  [&](std::uint32_t c) { return c == colour; });
+    std::string sequence;
+    for (std::uint32_t c : shown.Seen) sequence += " " + Describe(c);
+    ASSERT_TRUE(seen) << "the picture was never shown; shown:" << sequence;
+    EXPECT_EQ(shown.Seen.front(), colour) << "shown first:" << sequence;
+    ASSERT_TRUE(this->WaitForMainWindow());
+    this->Key("Escape");
+    this->ExpectCleanExit();
+#else
+    if (Required("E2E")) FAIL() << "built without libXdamage (libxdamage-dev)";
+    GTEST_SKIP() << "built without libXdamage (libxdamage-dev): nothing reads each drawing back";
+#endif
+  }
+};
+using FirstShownInX11 = FirstShownIn<TSessionKind::X11>;
+using FirstShownInOpenbox = FirstShownIn<TSessionKind::Openbox>;
+
+TEST_F(FirstShownInX11, IsTheTitle) { ExpectTheTitleFirst(); }
+TEST_F(FirstShownInOpenbox, IsTheTitle) { ExpectTheTitleFirst(); }
 
 TEST_F(X11Only, ARunLeavesTheHomeAndCacheFoldersEmpty) {
   const std::string home = PathOf("home"), cache = PathOf("cache");

@@ -249,6 +249,46 @@ TEST(FirstFrame, IsWhatTheWindowIsFirstSeenWithAndAnExposeBetweenFramesIsNotSeen
   EXPECT_EQ(backend::ShownPixel(window, 60, 40), ColorToRGB(clBtnFace));
 }
 
+// What the window system says of a window before it is mapped (its answers
+// to the placing and sizing done then: a window manager's borders are
+// applied before mapping) asks for no present of its own: the window is
+// still first seen with the first frame, never with the form's colour.
+struct TBeforeMapping {
+  const char* Name;
+  void (*Post)(const backend::TWindow* window);
+};
+
+void PrintTo(const TBeforeMapping& c, std::ostream* os) { *os << c.Name; }
+
+class FirstFrameAfter : public ::testing::TestWithParam<TBeforeMapping> {};
+
+TEST_P(FirstFrameAfter, AWindowSystemEventBeforeMappingIsTheFirstFrame) {
+  TApplication app("/usr/bin/present_tests");
+  TPlainForm* form = nullptr;
+  app.CreateForm(form);
+  form->DoubleBuffered = true;
+  app.OnIdle = [&](TObject*, bool& done) {
+    done = false;
+    form->Canvas()->Brush.Color = clRed;
+    form->Canvas()->FillRect(form->Canvas()->ClipRect());
+  };
+  form->Show();
+  backend::TWindow* window = form->WindowHandle();
+  ASSERT_NE(window, nullptr);
+  const long before = backend::PresentCount();
+  GetParam().Post(window);
+  app.HandleMessage(false);
+  ASSERT_TRUE(backend::Mapped(window));
+  EXPECT_EQ(backend::PresentCount(), before + 1) << "one present: the first frame";
+  EXPECT_EQ(backend::ShownPixel(window, 60, 40), clRed)
+      << "first seen with " << std::hex << backend::ShownPixel(window, 60, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowEvents, FirstFrameAfter,
+                         ::testing::Values(TBeforeMapping{"Resized", backend::PostInvalidated},
+                                           TBeforeMapping{"Exposed", backend::PostExpose}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // The pacer on a clock of the test's own (nanoseconds), at 50 frames a
 // second: 20 ms a frame.
 std::uint64_t gNow = 0;

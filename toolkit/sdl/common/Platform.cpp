@@ -44,6 +44,12 @@ void TPlatform::PlaceWindow(SDL_Window* window, int x, int y) {
   SDL_SetWindowPosition(window, x, y);
 }
 
+void TPlatform::SizeWindow(SDL_Window* window, int width, int height) {
+  SDL_SetWindowSize(window, width, height);
+}
+
+void TPlatform::ShowWindow(SDL_Window* window) { SDL_ShowWindow(window); }
+
 void TPlatform::KeepSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowMinimumSize(window, width, height);
   SDL_SetWindowMaximumSize(window, width, height);

@@ -74,6 +74,10 @@ class TPlatform {
   virtual bool BordersBeforeMapping(SDL_Window* window, TBorders& borders);
   // Places the client area's top-left corner at (x, y) on the screen.
   virtual void PlaceWindow(SDL_Window* window, int x, int y);
+  // Gives the client area that size.
+  virtual void SizeWindow(SDL_Window* window, int width, int height);
+  // Maps the window.
+  virtual void ShowWindow(SDL_Window* window);
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 

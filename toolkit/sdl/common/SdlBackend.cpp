@@ -130,6 +130,16 @@ bool DueRepeat(TEvent& out) {
   return true;
 }
 
+// Whether the window is mapped. What a window not yet mapped is told of its
+// size and exposure (the window system's answers to its own placing before
+// it is shown) asks for no repaint: its first present, which maps it, sends
+// all of it. Presenting for them would map it with the form's colour before
+// the first frame.
+bool ShownWindow(Uint32 id) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+}
+
 // Turns an SDL event into a toolkit event; false for events the toolkit
 // does not deliver. A quit that is the display's loss is that failure.
 bool Translate(const SDL_Event& e, TEvent& out) {
@@ -160,11 +170,11 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           return true;
         case SDL_WINDOWEVENT_EXPOSED:
           out.Kind = TEventKind::Expose;
-          return true;
+          return ShownWindow(e.window.windowID);
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           out.Kind = TEventKind::Invalidated;
-          return true;
+          return ShownWindow(e.window.windowID);
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           // On another output the window's client is drawn at its scale.
@@ -452,7 +462,7 @@ void MapWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   TPlatform& platform = *gState->Platform;
-  SDL_ShowWindow(window->Handle.get());
+  platform.ShowWindow(window->Handle.get());
   if (platform.SizeLimitsOnceMapped()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window->Handle.get(), &width, &height);
@@ -492,7 +502,7 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height, con
     SDL_SetWindowMaximumSize(handle, kMaxClientSize, kMaxClientSize);
     SDL_SetWindowMinimumSize(handle, 1, 1);
   }
-  SDL_SetWindowSize(handle, w, h);
+  gState->Platform->SizeWindow(handle, w, h);
   KeepSize(window, w, h);
 }
 

@@ -8,10 +8,12 @@
 #if defined(TITLESCREEN_X11_XRANDR)
 #include <X11/extensions/Xrandr.h>
 #endif
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -166,6 +168,113 @@ int DesktopScale120(Display* display) {
 // Read once, as the program's video starts; 1 where no X server is asked.
 int gDesktopScale120 = 120;
 
+// How long a window manager that offers to tell a window's borders before
+// it is mapped gets to answer; openbox answers within a millisecond or two.
+constexpr Uint32 kFrameExtentsWaitMs = 250;
+
+// Whether the running window manager says (EWMH's _NET_SUPPORTED) that it
+// tells a window's borders before mapping it (_NET_REQUEST_FRAME_EXTENTS).
+bool OffersFrameExtents(Display* display) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  bool offered = false;
+  if (type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !offered; ++i) offered = atoms[i] == request;
+  }
+  XFree(data);
+  return offered;
+}
+
+// The borders the window manager has set on the window (EWMH's
+// _NET_FRAME_EXTENTS: left, right, top, bottom; all 0 for a window it draws
+// none around); false while it has set none.
+bool FrameExtents(Display* display, Window xwindow, TBorders& borders) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, xwindow, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success) {
+    return false;
+  }
+  const bool set = data && type == XA_CARDINAL && format == 32 && count == 4;
+  if (set) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    borders = TBorders{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[2]),
+                       static_cast<std::int32_t>(values[1]), static_cast<std::int32_t>(values[3])};
+  }
+  if (data) XFree(data);
+  return set;
+}
+
+// How long a window manager gets to grant a resize of a window it does not
+// show yet; openbox grants one within a millisecond.
+constexpr Uint32 kConfigureWaitMs = 100;
+
+// A window not yet mapped is configured (resized) by Xlib first, and the
+// call waits, looking every millisecond, until the server has it so (a
+// window manager grants such requests itself, a little later): SDL 2.32
+// then finds the window as it asks for it at its first look, where it
+// would otherwise sleep 10 ms before looking again. The request is SDL's to
+// make all the same, so that SDL knows how large the window is. Nothing is
+// done for a mapped window.
+template <typename TConfigure, typename TDone>
+void ConfigureHidden(SDL_Window* window, TConfigure configure, TDone done) {
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) return;
+  Window xwindow = 0;
+  Display* display = X11Display(window, &xwindow);
+  if (!display) return;
+  configure(display, xwindow);
+  const Uint32 end = SDL_GetTicks() + kConfigureWaitMs;
+  for (;;) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || done(attributes) ||
+        SDL_TICKS_PASSED(SDL_GetTicks(), end)) {
+      return;
+    }
+    poll(nullptr, 0, 1);
+  }
+}
+
+// While it lives, the window operations SDL is asked for on a window not
+// yet mapped are not waited for. sdl2-compat asks SDL 3 to wait for every
+// window operation to take effect, as SDL 2's did, by this hint; for a
+// window nobody sees SDL 3 then sleeps 10 ms for each change of its least
+// or largest size, whose only effect is a hint to the window manager, and
+// each move, which it keeps to make when it maps the window. SDL 2 sets
+// no such hint, and there is nothing to do; the hint's value is given back
+// at the end, and where somebody set it in the environment it stands.
+class TNoWaitWhileHidden {
+ public:
+  explicit TNoWaitWhileHidden(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) return;
+    const char* value = SDL_GetHint(kHint);
+    if (!value || SDL_strcmp(value, "0") == 0) return;
+    Old_ = value;
+    Set_ = SDL_SetHint(kHint, "0") == SDL_TRUE;
+  }
+  ~TNoWaitWhileHidden() {
+    if (Set_) SDL_SetHint(kHint, Old_.c_str());
+  }
+  TNoWaitWhileHidden(const TNoWaitWhileHidden&) = delete;
+  TNoWaitWhileHidden& operator=(const TNoWaitWhileHidden&) = delete;
+
+ private:
+  static constexpr const char* kHint = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS";
+  std::string Old_;
+  bool Set_ = false;
+};
+
 class TX11Platform final : public TPlatform {
  public:
   explicit TX11Platform(int scale120) : Scale120_(scale120) {}
@@ -234,6 +343,72 @@ class TX11Platform final : public TPlatform {
     return on;
   }
 
+  // A window manager that offers it is asked for the borders it will draw
+  // around the window before the window is mapped, so that the window is
+  // mapped at its outer size and centred by it: moving or resizing a window
+  // once a window manager shows it makes SDL 2.32 and SDL 3 wait up to
+  // 100 ms for the move, and shows the window first where it does not
+  // stay. Without a window manager nobody answers, and nothing is asked.
+  bool BordersBeforeMapping(SDL_Window* window, TBorders& borders) override {
+    if (TPlatform::BordersBeforeMapping(window, borders)) return true;
+    Window xwindow = 0;
+    Display* display = X11Display(window, &xwindow);
+    if (!display || !OffersFrameExtents(display)) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+    const Uint32 end = SDL_GetTicks() + kFrameExtentsWaitMs;
+    TBorders answer;
+    while (!FrameExtents(display, xwindow, answer)) {
+      const int left = static_cast<int>(end - SDL_GetTicks());
+      if (left <= 0) return false;
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, left);
+    }
+    // SDL 2 takes the borders from the property's change, which it has
+    // read by now or reads on this pump (the events it queues stay queued);
+    // SDL 3 reads them only once it maps the window, and then keeps the
+    // client where it was asked to be, which is all the same here.
+    SDL_PumpEvents();
+    if (TPlatform::BordersBeforeMapping(window, borders)) return true;
+    borders = answer;
+    return borders.Known();
+  }
+
+  // A window not yet mapped is resized by Xlib first (ConfigureHidden) and
+  // then by SDL without SDL 3's wait.
+  void SizeWindow(SDL_Window* window, int width, int height) override {
+    ConfigureHidden(
+        window,
+        [&](Display* display, Window xwindow) {
+          XResizeWindow(display, xwindow, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height));
+        },
+        [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
+    TNoWaitWhileHidden noWait(window);
+    SDL_SetWindowSize(window, width, height);
+  }
+
+  // SDL 3 maps the window, waits for the map and moves it where it was
+  // placed, and under sdl2-compat sleeps 10 ms at a time after that until
+  // it sees the window where it expects it, which a window manager that
+  // frames it keeps it from seeing: the map is not waited for beyond SDL's
+  // own wait.
+  void ShowWindow(SDL_Window* window) override {
+    TNoWaitWhileHidden noWait(window);
+    SDL_ShowWindow(window);
+  }
+
+  void KeepSize(SDL_Window* window, int width, int height) override {
+    TNoWaitWhileHidden noWait(window);
+    TPlatform::KeepSize(window, width, height);
+  }
+
   // SDL's move, and where a window manager has framed the window, the same
   // asked of it by its own protocol (EWMH's _NET_MOVERESIZE_WINDOW). SDL
   // 2.32.4 moves a window that keeps its size to where it last knew it with
@@ -242,9 +417,12 @@ class TX11Platform final : public TPlatform {
   // window itself once mapped, after which openbox leaves it where it is
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
-  // there.
+  // there. A window not yet mapped is placed without SDL 3's wait.
   void PlaceWindow(SDL_Window* window, int x, int y) override {
-    SDL_SetWindowPosition(window, x, y);
+    {
+      TNoWaitWhileHidden noWait(window);
+      SDL_SetWindowPosition(window, x, y);
+    }
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ||
         SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
