@@ -1,0 +1,246 @@
+// Keys as players type them: under each keyboard layout, with the input
+// method a desktop runs (IBus or fcitx5, in the session's own D-Bus, with
+// XMODIFIERS, SDL_IM_MODULE and GTK_IM_MODULE set as a desktop sets them),
+// a dead key, Compose or a stray letter before every menu key changes
+// nothing: Down moves the band at once, Enter on "exit game" ends the
+// program.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <ostream>
+
+#include "Required.h"
+#include "SessionFixture.h"
+#include "WaylandSession.h"
+#include "X11Session.h"
+
+namespace e2e {
+namespace {
+
+enum class TMethod { None, IBus, Fcitx5 };
+
+struct TTyping {
+  const char* Name;
+  const char* Layout;  // an XKB layout, with its variant after a space
+  TMethod Method;
+  // The engine that starts active: IBus's engine name, or for fcitx5 its
+  // first input method (keyboard-us) or a CJK one that shows candidates.
+  const char* Engine;
+  const char* Before;  // typed before every menu key
+  const char* DownKey;
+  const char* EnterKey;
+};
+
+void PrintTo(const TTyping& t, std::ostream* os) { *os << t.Name; }
+
+// What an input method needs beyond a session's own tools, with the Debian
+// package of each; empty when all are there.
+std::string MissingFor(TMethod method, bool x11) {
+  struct TTool {
+    const char* Program;
+    const char* Package;
+    TMethod Method;
+  };
+  static const TTool kTools[] = {
+      {"dbus-daemon", "dbus-daemon", TMethod::IBus},
+      {"ibus-daemon", "ibus", TMethod::IBus},
+      {"ibus", "ibus", TMethod::IBus},
+      {"dbus-daemon", "dbus-daemon", TMethod::Fcitx5},
+      {"fcitx5", "fcitx5", TMethod::Fcitx5},
+      {"fcitx5-remote", "fcitx5", TMethod::Fcitx5},
+  };
+  std::string missing;
+  const auto add = [&](const std::string& what) {
+    missing += (missing.empty() ? "" : ", ") + what;
+  };
+  if (x11 && !OnPath("setxkbmap")) add("setxkbmap (Debian package x11-xkb-utils)");
+  for (const auto& tool : kTools) {
+    if (tool.Method == method && !OnPath(tool.Program)) {
+      add(std::string(tool.Program) + " (Debian package " + tool.Package + ")");
+    }
+  }
+  if (method == TMethod::Fcitx5 &&
+      access("/usr/share/fcitx5/inputmethod/chewing.conf", R_OK) != 0) {
+    add("fcitx5's Chewing engine (Debian package fcitx5-chewing)");
+  }
+  return missing;
+}
+
+// A session bus of the test's own and the input method on it, in the
+// session's display; its settings in the test's folder.
+class TInputMethod {
+ public:
+  TInputMethod(TMethod method, const std::string& engine, const std::string& dir,
+               const std::vector<std::string>& display)
+      : Method_(method), Dir_(dir) {
+    if (method == TMethod::None) return;
+    // A session bus that starts no services of its own: a query before the
+    // input method has taken its name would start a second one.
+    const std::string bus = "unix:path=" + dir + "/bus";
+    std::ofstream(dir + "/bus.conf")
+        << "<busconfig><type>session</type><listen>" << bus
+        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+           "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+           "own=\"*\"/></policy></busconfig>\n";
+    Bus_ = std::make_unique<TProcess>(
+        std::vector<std::string>{"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork",
+                                 "--nopidfile"},
+        MakeEnvironment({}, {}), dir, dir + "/dbus.log");
+    std::vector<std::string> set = display;
+    set.insert(set.end(),
+               {"DBUS_SESSION_BUS_ADDRESS=" + bus, "HOME=" + dir,
+                "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data",
+                "XDG_CACHE_HOME=" + dir + "/cache", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
+    const char* name = method == TMethod::IBus ? "ibus" : "fcitx";
+    Program_ = set;
+    Program_.insert(Program_.end(),
+                    {std::string("XMODIFIERS=@im=") + name, std::string("SDL_IM_MODULE=") + name,
+                     std::string("GTK_IM_MODULE=") + name, std::string("QT_IM_MODULE=") + name});
+    Env_ = MakeEnvironment(Program_, {});
+    if (!WaitFor(kPatience, [&] { return access((dir + "/bus").c_str(), F_OK) == 0; }))
+      throw std::runtime_error("the session bus did not come up: " +
+                               ReadWholeFile(dir + "/dbus.log"));
+    if (method == TMethod::IBus)
+      StartIBus(engine);
+    else
+      StartFcitx5(engine);
+  }
+  ~TInputMethod() {
+    Daemon_.reset();
+    Bus_.reset();
+  }
+
+  // What the program's environment adds: the bus and the input method.
+  const std::vector<std::string>& ProgramEnvironment() const { return Program_; }
+
+ private:
+  void StartIBus(const std::string& engine) {
+    // --xim: ibus-x11, which XMODIFIERS names; no panel, emoji picker or
+    // settings program: the engines' own work is what matters.
+    Daemon_ = std::make_unique<TProcess>(
+        std::vector<std::string>{"ibus-daemon", "--xim", "--panel=disable",
+                                 "--emoji-extension=disable", "--config=disable", "--cache=none"},
+        Env_, Dir_, Dir_ + "/ibus.log");
+    std::string seen;
+    const bool up = WaitFor(kPatience, [&] {
+      if (!Daemon_->Running()) return true;
+      if (!Run({"ibus", "engine", engine}, Env_, kToolTimeout).Succeeded()) return false;
+      seen = Run({"ibus", "engine"}, Env_, kToolTimeout).Out;
+      return seen == engine + "\n";
+    });
+    if (!up || !Daemon_->Running())
+      throw std::runtime_error("IBus did not come up with " + engine + " (" + seen +
+                               "): " + ReadWholeFile(Dir_ + "/ibus.log"));
+  }
+
+  void StartFcitx5(const std::string& engine) {
+    // One group of keyboard-us and the engine asked for, which every new
+    // input context starts with.
+    const std::string config = Dir_ + "/config/fcitx5";
+    Run({"mkdir", "-p", config}, Env_, kToolTimeout);
+    std::ofstream(config + "/profile")
+        << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=" << engine
+        << "\n\n[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+           "[Groups/0/Items/1]\nName="
+        << engine << "\nLayout=\n\n[GroupOrder]\n0=Default\n";
+    std::ofstream(config + "/config")
+        << "[Behavior]\nActiveByDefault=" << (engine == "keyboard-us" ? "False" : "True")
+        << "\nShareInputState=No\n";
+    Daemon_ = std::make_unique<TProcess>(
+        std::vector<std::string>{"fcitx5", "--keep", "--disable",
+                                 "ibusfrontend,fcitx4frontend,kimpanel,notificationitem,"
+                                 "notifications,clipboard,emoji,quickphrase,unicode,spell"},
+        Env_, Dir_, Dir_ + "/fcitx5.log");
+    const bool up = WaitFor(kPatience, [&] {
+      if (!Daemon_->Running()) return true;
+      return Run({"fcitx5-remote"}, Env_, kToolTimeout).Succeeded();
+    });
+    if (!up || !Daemon_->Running())
+      throw std::runtime_error("fcitx5 did not come up: " + ReadWholeFile(Dir_ + "/fcitx5.log"));
+  }
+
+  TMethod Method_;
+  std::string Dir_;
+  std::vector<std::string> Program_;
+  std::vector<std::string> Env_;
+  std::unique_ptr<TProcess> Bus_;
+  std::unique_ptr<TProcess> Daemon_;
+};
+
+using Typing = EverySessionWith<TTyping>;
+
+TEST_P(Typing, MenuKeysActAfterDeadKeysComposeAndStrayLetters) {
+  const bool x11 = Kind() == TSessionKind::X11 || Kind() == TSessionKind::Openbox;
+  if (const std::string missing = MissingFor(Case().Method, x11); !missing.empty()) {
+    const char* requirement = RequirementOf(Kind());
+    if (Required(requirement)) {
+      FAIL() << "the case needs " << missing << " (TITLESCREEN_REQUIRE_" << requirement
+             << " is set)";
+    }
+    GTEST_SKIP() << "the case needs " << missing << " (TITLESCREEN_REQUIRE_" << requirement
+                 << "=1 makes this a failure)";
+  }
+  std::vector<std::string> display;
+  if (auto* x = dynamic_cast<TX11Session*>(Session.get())) {
+    display = x->X().Environment();
+    std::vector<std::string> argv{"setxkbmap", "-layout"};
+    const std::string layout = Case().Layout;
+    const auto space = layout.find(' ');
+    argv.push_back(layout.substr(0, space));
+    if (space != std::string::npos) argv.insert(argv.end(), {"-variant", layout.substr(space + 1)});
+    x->X().Client(argv);
+  } else if (auto* w = dynamic_cast<TWaylandSession*>(Session.get())) {
+    // wtype sends a keymap of its own with every key: under sway the layout
+    // is always the keys' own.
+    if (std::string(Case().Layout) != "us")
+      GTEST_SKIP() << "wtype types with a keymap of its own, never the " << Case().Layout
+                   << " layout";
+    display = w->Sway().ProgramEnvironment();
+  }
+  const std::string dir = PathOf("im");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  TInputMethod method(Case().Method, Case().Engine, dir, display);
+
+  const TImage background = CodedPicture(320, 200, 1);
+  WritePicture("bkg1.bmp", background);
+  WritePicture("op00.bmp", CodedPicture(320, 200, 2));
+  StartProgram(method.ProgramEnvironment());
+  ASSERT_TRUE(WaitForMainWindow());
+  ASSERT_EQ(WaitForTitle(background, 0), "");
+  for (int selected : {1, 2}) {
+    SCOPED_TRACE(std::string(Case().Before) + ", " + Case().DownKey + " to line " +
+                 std::to_string(selected));
+    Key(Case().Before);
+    Key(Case().DownKey);
+    ASSERT_EQ(WaitForTitle(background, selected), "");
+  }
+  Key(Case().Before);
+  Key(Case().EnterKey);
+  ExpectCleanExit();
+}
+
+// The keypad as Windows maps it with NumLock off: its 2 is Down.
+const TTyping kTypings[] = {
+    {"NoMethodUsDeadKey", "us", TMethod::None, "", "dead_circumflex", "Down", "Return"},
+    {"NoMethodDeDeadKey", "de", TMethod::None, "", "dead_circumflex", "KP_Down", "KP_Enter"},
+    {"NoMethodFrDeadKey", "fr", TMethod::None, "", "dead_circumflex", "Down", "Return"},
+    {"NoMethodDvorakCompose", "us dvorak", TMethod::None, "", "Multi_key", "Down", "KP_Enter"},
+    {"NoMethodRuCompose", "ru", TMethod::None, "", "Multi_key", "KP_Down", "Return"},
+    {"IBusUsCompose", "us", TMethod::IBus, "xkb:us::eng", "Multi_key", "Down", "Return"},
+    {"IBusDeDeadKey", "de", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "Down", "KP_Enter"},
+    {"IBusFrDeadKey", "fr", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "KP_Down", "Return"},
+    {"Fcitx5UsCompose", "us", TMethod::Fcitx5, "keyboard-us", "Multi_key", "Down", "Return"},
+    {"Fcitx5RuCompose", "ru", TMethod::Fcitx5, "keyboard-us", "Multi_key", "Down", "KP_Enter"},
+    {"Fcitx5ChewingStrayLetter", "us", TMethod::Fcitx5, "chewing", "a", "Down", "Return"},
+};
+
+INSTANTIATE_TEST_SUITE_P(E2e, Typing,
+                         ::testing::Combine(::testing::Values(TSessionKind::X11,
+                                                              TSessionKind::Openbox,
+                                                              TSessionKind::Sway),
+                                            ::testing::ValuesIn(kTypings)),
+                         TSessionName());
+
+}  // namespace
+}  // namespace e2e
