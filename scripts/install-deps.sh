@@ -60,6 +60,15 @@ e2e=(
   "mutter"
   "dbus-daemon cmd:dbus-run-session"
   "zenity"
+  # Keys under other layouts and through input methods: setxkbmap, a
+  # virtual keyboard of a real layout under sway (XKB, wayland-scanner),
+  # IBus, and fcitx5 with one CJK engine that shows a candidate list.
+  "x11-xkb-utils cmd:setxkbmap"
+  "libxkbcommon-dev pc:xkbcommon"
+  "libwayland-bin cmd:wayland-scanner"
+  "ibus cmd:ibus-daemon cmd:ibus"
+  "fcitx5 cmd:fcitx5 cmd:fcitx5-remote"
+  "fcitx5-chewing file:/usr/share/fcitx5/inputmethod/chewing.conf"
 )
 packaging=(
   # The manual page, desktop entry, metainfo, the .deb.

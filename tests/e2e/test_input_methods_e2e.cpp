@@ -2,13 +2,15 @@
 // method a desktop runs (IBus or fcitx5, in the session's own D-Bus, with
 // XMODIFIERS, SDL_IM_MODULE and GTK_IM_MODULE set as a desktop sets them),
 // a dead key, Compose or a stray letter before every menu key changes
-// nothing: Down moves the band at once, Enter on "exit game" ends the
-// program.
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 
 #include "Required.h"
 #include "SessionFixture.h"
@@ -29,7 +31,7 @@ struct TTyping {
   const char* Engine;
   const char* Before;  // typed before every menu key
   const char* DownKey;
-  const char* EnterKey;
+  const char* EndKey;  // an Enter on "exit game", or Escape
 };
 
 void PrintTo(const TTyping& t, std::ostream* os) { *os << t.Name; }
@@ -73,7 +75,7 @@ class TInputMethod {
  public:
   TInputMethod(TMethod method, const std::string& engine, const std::string& dir,
                const std::vector<std::string>& display)
-      : Method_(method), Dir_(dir) {
+      : Dir_(dir) {
     if (method == TMethod::None) return;
     // A session bus that starts no services of its own: a query before the
     // input method has taken its name would start a second one.
@@ -125,7 +127,9 @@ class TInputMethod {
     std::string seen;
     const bool up = WaitFor(kPatience, [&] {
       if (!Daemon_->Running()) return true;
-      if (!Run({"ibus", "engine", engine}, Env_, kToolTimeout).Succeeded()) return false;
+      // Without an X display the layout that an XKB engine sets fails,
+      // and the engine is set all the same.
+      Run({"ibus", "engine", engine}, Env_, kToolTimeout);
       seen = Run({"ibus", "engine"}, Env_, kToolTimeout).Out;
       return seen == engine + "\n";
     });
@@ -138,7 +142,7 @@ class TInputMethod {
     // One group of keyboard-us and the engine asked for, which every new
     // input context starts with.
     const std::string config = Dir_ + "/config/fcitx5";
-    Run({"mkdir", "-p", config}, Env_, kToolTimeout);
+    std::filesystem::create_directories(config);
     std::ofstream(config + "/profile")
         << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=" << engine
         << "\n\n[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
@@ -160,7 +164,6 @@ class TInputMethod {
       throw std::runtime_error("fcitx5 did not come up: " + ReadWholeFile(Dir_ + "/fcitx5.log"));
   }
 
-  TMethod Method_;
   std::string Dir_;
   std::vector<std::string> Program_;
   std::vector<std::string> Env_;
@@ -168,11 +171,66 @@ class TInputMethod {
   std::unique_ptr<TProcess> Daemon_;
 };
 
+// Compose on the right Alt key, as a player who uses it sets it.
+constexpr const char* kComposeOption = "compose:ralt";
+
+// Under sway: one virtual keyboard of the case's layout for the whole test
+// (../e2e-wayland/virtual-keyboard.cpp), which types what is written to its
+// FIFO. wtype would bring a keymap and a keyboard of its own with every key.
+class TLayoutKeyboard {
+ public:
+  TLayoutKeyboard(const std::string& dir, const std::string& layout, const std::string& variant,
+                  const std::vector<std::string>& display)
+      : Fifo_(dir + "/keys"), Log_(dir + "/keyboard.log") {
+#ifdef TITLESCREEN_VIRTUAL_KEYBOARD
+    if (mkfifo(Fifo_.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + Fifo_);
+    Keyboard_ =
+        std::make_unique<TProcess>(std::vector<std::string>{TITLESCREEN_VIRTUAL_KEYBOARD, Fifo_,
+                                                            layout, variant, kComposeOption},
+                                   MakeEnvironment(display, {}), dir, Log_);
+    const bool ready = WaitFor(kPatience, [&] {
+      return !Keyboard_->Running() || ReadWholeFile(Log_).find("ready\n") != std::string::npos;
+    });
+    if (!ready || !Keyboard_->Running())
+      throw std::runtime_error("the virtual keyboard did not come: " + ReadWholeFile(Log_));
+    Keys_.open(Fifo_);
+#else
+    (void)layout, (void)variant, (void)display;
+#endif
+  }
+
+  static bool Built() {
+#ifdef TITLESCREEN_VIRTUAL_KEYBOARD
+    return true;
+#else
+    return false;
+#endif
+  }
+
+  void Key(const std::string& key) {
+    if (!Keyboard_->Running())
+      throw std::runtime_error("the virtual keyboard has gone: " + ReadWholeFile(Log_));
+    Keys_ << key << "\n" << std::flush;
+  }
+
+ private:
+  std::string Fifo_;
+  std::string Log_;
+  std::unique_ptr<TProcess> Keyboard_;
+  std::ofstream Keys_;
+};
+
 using Typing = EverySessionWith<TTyping>;
 
 TEST_P(Typing, MenuKeysActAfterDeadKeysComposeAndStrayLetters) {
   const bool x11 = Kind() == TSessionKind::X11 || Kind() == TSessionKind::Openbox;
-  if (const std::string missing = MissingFor(Case().Method, x11); !missing.empty()) {
+  std::string missing = MissingFor(Case().Method, x11);
+  if (!x11 && !TLayoutKeyboard::Built()) {
+    missing += std::string(missing.empty() ? "" : ", ") +
+               "the tests' virtual keyboard, built where libxkbcommon-dev and wayland-scanner "
+               "(Debian packages libxkbcommon-dev, libwayland-bin) are found";
+  }
+  if (!missing.empty()) {
     const char* requirement = RequirementOf(Kind());
     if (Required(requirement)) {
       FAIL() << "the case needs " << missing << " (TITLESCREEN_REQUIRE_" << requirement
@@ -181,26 +239,30 @@ TEST_P(Typing, MenuKeysActAfterDeadKeysComposeAndStrayLetters) {
     GTEST_SKIP() << "the case needs " << missing << " (TITLESCREEN_REQUIRE_" << requirement
                  << "=1 makes this a failure)";
   }
-  std::vector<std::string> display;
-  if (auto* x = dynamic_cast<TX11Session*>(Session.get())) {
-    display = x->X().Environment();
-    std::vector<std::string> argv{"setxkbmap", "-layout"};
-    const std::string layout = Case().Layout;
-    const auto space = layout.find(' ');
-    argv.push_back(layout.substr(0, space));
-    if (space != std::string::npos) argv.insert(argv.end(), {"-variant", layout.substr(space + 1)});
-    x->X().Client(argv);
-  } else if (auto* w = dynamic_cast<TWaylandSession*>(Session.get())) {
-    // wtype sends a keymap of its own with every key: under sway the layout
-    // is always the keys' own.
-    if (std::string(Case().Layout) != "us")
-      GTEST_SKIP() << "wtype types with a keymap of its own, never the " << Case().Layout
-                   << " layout";
-    display = w->Sway().ProgramEnvironment();
-  }
   const std::string dir = PathOf("im");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string layout = Case().Layout;
+  const auto space = layout.find(' ');
+  const std::string variant = space == std::string::npos ? "" : layout.substr(space + 1);
+
+  std::vector<std::string> display;
+  std::unique_ptr<TLayoutKeyboard> keyboard;
+  if (auto* x = dynamic_cast<TX11Session*>(Session.get())) {
+    display = x->X().Environment();
+    x->X().Client({"setxkbmap", "-layout", layout.substr(0, space), "-variant", variant, "-option",
+                   "", "-option", kComposeOption});
+  } else if (auto* w = dynamic_cast<TWaylandSession*>(Session.get())) {
+    display = w->Sway().ProgramEnvironment();
+    keyboard = std::make_unique<TLayoutKeyboard>(dir, layout.substr(0, space), variant, display);
+  }
   TInputMethod method(Case().Method, Case().Engine, dir, display);
+  const auto key = [&](const std::string& name) {
+    if (keyboard) {
+      keyboard->Key(name);
+    } else {
+      Key(name);
+    }
+  };
 
   const TImage background = CodedPicture(320, 200, 1);
   WritePicture("bkg1.bmp", background);
@@ -211,28 +273,39 @@ TEST_P(Typing, MenuKeysActAfterDeadKeysComposeAndStrayLetters) {
   for (int selected : {1, 2}) {
     SCOPED_TRACE(std::string(Case().Before) + ", " + Case().DownKey + " to line " +
                  std::to_string(selected));
-    Key(Case().Before);
-    Key(Case().DownKey);
+    key(Case().Before);
+    key(Case().DownKey);
     ASSERT_EQ(WaitForTitle(background, selected), "");
   }
-  Key(Case().Before);
-  Key(Case().EnterKey);
+  key(Case().Before);
+  key(Case().EndKey);
   ExpectCleanExit();
 }
 
-// The keypad as Windows maps it with NumLock off: its 2 is Down.
+// Each key before a menu key is on the layout's first level: a dead key
+// where the layout has one, else Compose. The keypad as Windows maps it
+// with NumLock off: its 2 is Down.
 const TTyping kTypings[] = {
-    {"NoMethodUsDeadKey", "us", TMethod::None, "", "dead_circumflex", "Down", "Return"},
-    {"NoMethodDeDeadKey", "de", TMethod::None, "", "dead_circumflex", "KP_Down", "KP_Enter"},
-    {"NoMethodFrDeadKey", "fr", TMethod::None, "", "dead_circumflex", "Down", "Return"},
-    {"NoMethodDvorakCompose", "us dvorak", TMethod::None, "", "Multi_key", "Down", "KP_Enter"},
+    {"NoMethodUsCompose", "us", TMethod::None, "", "Multi_key", "Down", "Return"},
+    {"NoMethodUsIntlDeadKey", "us intl", TMethod::None, "", "dead_acute", "KP_Down", "KP_Enter"},
+    {"NoMethodDeDeadKey", "de", TMethod::None, "", "dead_circumflex", "KP_Down", "Return"},
+    {"NoMethodFrDeadKey", "fr", TMethod::None, "", "dead_circumflex", "Down", "KP_Enter"},
+    {"NoMethodDvorakCompose", "us dvorak", TMethod::None, "", "Multi_key", "Down", "Return"},
     {"NoMethodRuCompose", "ru", TMethod::None, "", "Multi_key", "KP_Down", "Return"},
     {"IBusUsCompose", "us", TMethod::IBus, "xkb:us::eng", "Multi_key", "Down", "Return"},
-    {"IBusDeDeadKey", "de", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "Down", "KP_Enter"},
-    {"IBusFrDeadKey", "fr", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "KP_Down", "Return"},
+    {"IBusUsIntlDeadKey", "us intl", TMethod::IBus, "xkb:us::eng", "dead_acute", "Down",
+     "KP_Enter"},
+    {"IBusDeDeadKey", "de", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "KP_Down", "Return"},
+    {"IBusFrDeadKey", "fr", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "Down", "Return"},
+    {"IBusDvorakCompose", "us dvorak", TMethod::IBus, "xkb:us::eng", "Multi_key", "Down", "Return"},
     {"Fcitx5UsCompose", "us", TMethod::Fcitx5, "keyboard-us", "Multi_key", "Down", "Return"},
-    {"Fcitx5RuCompose", "ru", TMethod::Fcitx5, "keyboard-us", "Multi_key", "Down", "KP_Enter"},
+    {"Fcitx5DeDeadKey", "de", TMethod::Fcitx5, "keyboard-us", "dead_circumflex", "Down",
+     "KP_Enter"},
+    {"Fcitx5RuCompose", "ru", TMethod::Fcitx5, "keyboard-us", "Multi_key", "KP_Down", "Return"},
     {"Fcitx5ChewingStrayLetter", "us", TMethod::Fcitx5, "chewing", "a", "Down", "Return"},
+    {"IBusDeDeadKeyEscape", "de", TMethod::IBus, "xkb:us::eng", "dead_circumflex", "Down",
+     "Escape"},
+    {"Fcitx5ChewingStrayLetterEscape", "us", TMethod::Fcitx5, "chewing", "a", "KP_Down", "Escape"},
 };
 
 INSTANTIATE_TEST_SUITE_P(E2e, Typing,
