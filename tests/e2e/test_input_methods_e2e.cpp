@@ -2,7 +2,10 @@
 // method a desktop runs (IBus or fcitx5, in the session's own D-Bus, with
 // XMODIFIERS, SDL_IM_MODULE and GTK_IM_MODULE set as a desktop sets them),
 // a dead key, Compose or a stray letter before every menu key changes
-
+// nothing: Down moves the band at once, Enter on "exit game" (or Escape)
+// ends the program. Under X11 the keys come from XTest (xdotool) on the
+// layout that setxkbmap set; under sway from a virtual keyboard of the
+// layout.
 #include <sys/stat.h>
 #include <unistd.h>
 
