@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -76,9 +77,10 @@ std::string MissingFor(TMethod method, bool x11) {
 // session's display; its settings in the test's folder.
 class TInputMethod {
  public:
+  // Its logs go to logs, which a failed test shows.
   TInputMethod(TMethod method, const std::string& engine, const std::string& dir,
-               const std::vector<std::string>& display)
-      : Dir_(dir) {
+               const std::string& logs, const std::vector<std::string>& display)
+      : Dir_(dir), Logs_(logs) {
     if (method == TMethod::None) return;
     // A session bus that starts no services of its own: a query before the
     // input method has taken its name would start a second one.
@@ -91,7 +93,7 @@ class TInputMethod {
     Bus_ = std::make_unique<TProcess>(
         std::vector<std::string>{"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork",
                                  "--nopidfile"},
-        MakeEnvironment({}, {}), dir, dir + "/dbus.log");
+        MakeEnvironment({}, {}), dir, logs + "/dbus.log");
     std::vector<std::string> set = display;
     set.insert(set.end(),
                {"DBUS_SESSION_BUS_ADDRESS=" + bus, "HOME=" + dir,
@@ -105,11 +107,24 @@ class TInputMethod {
     Env_ = MakeEnvironment(Program_, {});
     if (!WaitFor(kPatience, [&] { return access((dir + "/bus").c_str(), F_OK) == 0; }))
       throw std::runtime_error("the session bus did not come up: " +
-                               ReadWholeFile(dir + "/dbus.log"));
+                               ReadWholeFile(logs + "/dbus.log"));
     if (method == TMethod::IBus)
       StartIBus(engine);
     else
       StartFcitx5(engine);
+    // On an X display the input method also serves XIM, which XMODIFIERS
+    // names; a program started before its server is named on the root
+    // window waits for it.
+    const bool x11 = std::any_of(display.begin(), display.end(),
+                                 [](const std::string& v) { return v.rfind("DISPLAY=", 0) == 0; });
+    const std::string server = std::string("@server=") + name;
+    std::string servers;
+    if (x11 && !WaitFor(kPatience, [&] {
+          servers = Run({"xprop", "-root", "XIM_SERVERS"}, Env_, kToolTimeout).Out;
+          return servers.find(server) != std::string::npos;
+        })) {
+      throw std::runtime_error("no " + server + " among the XIM servers: " + servers);
+    }
   }
   ~TInputMethod() {
     Daemon_.reset();
@@ -126,7 +141,7 @@ class TInputMethod {
     Daemon_ = std::make_unique<TProcess>(
         std::vector<std::string>{"ibus-daemon", "--xim", "--panel=disable",
                                  "--emoji-extension=disable", "--config=disable", "--cache=none"},
-        Env_, Dir_, Dir_ + "/ibus.log");
+        Env_, Dir_, Logs_ + "/ibus.log");
     std::string seen;
     const bool up = WaitFor(kPatience, [&] {
       if (!Daemon_->Running()) return true;
@@ -138,7 +153,7 @@ class TInputMethod {
     });
     if (!up || !Daemon_->Running())
       throw std::runtime_error("IBus did not come up with " + engine + " (" + seen +
-                               "): " + ReadWholeFile(Dir_ + "/ibus.log"));
+                               "): " + ReadWholeFile(Logs_ + "/ibus.log"));
   }
 
   void StartFcitx5(const std::string& engine) {
@@ -158,16 +173,17 @@ class TInputMethod {
         std::vector<std::string>{"fcitx5", "--keep", "--disable",
                                  "ibusfrontend,fcitx4frontend,kimpanel,notificationitem,"
                                  "notifications,clipboard,emoji,quickphrase,unicode,spell"},
-        Env_, Dir_, Dir_ + "/fcitx5.log");
+        Env_, Dir_, Logs_ + "/fcitx5.log");
     const bool up = WaitFor(kPatience, [&] {
       if (!Daemon_->Running()) return true;
       return Run({"fcitx5-remote"}, Env_, kToolTimeout).Succeeded();
     });
     if (!up || !Daemon_->Running())
-      throw std::runtime_error("fcitx5 did not come up: " + ReadWholeFile(Dir_ + "/fcitx5.log"));
+      throw std::runtime_error("fcitx5 did not come up: " + ReadWholeFile(Logs_ + "/fcitx5.log"));
   }
 
   std::string Dir_;
+  std::string Logs_;
   std::vector<std::string> Program_;
   std::vector<std::string> Env_;
   std::unique_ptr<TProcess> Bus_;
@@ -182,9 +198,9 @@ constexpr const char* kComposeOption = "compose:ralt";
 // FIFO. wtype would bring a keymap and a keyboard of its own with every key.
 class TLayoutKeyboard {
  public:
-  TLayoutKeyboard(const std::string& dir, const std::string& layout, const std::string& variant,
-                  const std::vector<std::string>& display)
-      : Fifo_(dir + "/keys"), Log_(dir + "/keyboard.log") {
+  TLayoutKeyboard(const std::string& dir, const std::string& logs, const std::string& layout,
+                  const std::string& variant, const std::vector<std::string>& display)
+      : Fifo_(dir + "/keys"), Log_(logs + "/keyboard.log") {
 #ifdef TITLESCREEN_VIRTUAL_KEYBOARD
     if (mkfifo(Fifo_.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + Fifo_);
     Keyboard_ =
@@ -256,9 +272,10 @@ TEST_P(Typing, MenuKeysActAfterDeadKeysComposeAndStrayLetters) {
                    "", "-option", kComposeOption});
   } else if (auto* w = dynamic_cast<TWaylandSession*>(Session.get())) {
     display = w->Sway().ProgramEnvironment();
-    keyboard = std::make_unique<TLayoutKeyboard>(dir, layout.substr(0, space), variant, display);
+    keyboard = std::make_unique<TLayoutKeyboard>(dir, PathOf("."), layout.substr(0, space), variant,
+                                                 display);
   }
-  TInputMethod method(Case().Method, Case().Engine, dir, display);
+  TInputMethod method(Case().Method, Case().Engine, dir, PathOf("."), display);
   const auto key = [&](const std::string& name) {
     if (keyboard) {
       keyboard->Key(name);

@@ -191,6 +191,11 @@ void PrepareX11Video(const TStartOptions& options) {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   TuneMesa(options);
   if (!SdlMayTakeX11()) return;
+  // No input method server (XMODIFIERS names the desktop's: IBus, fcitx5)
+  // for a program that reads no text: Xlib's own stands in. Opening the
+  // server's (a handshake as SDL starts) sometimes never returned with
+  // fcitx5 5.1 under SDL 3.
+  setenv("XMODIFIERS", "@im=none", 1);
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
