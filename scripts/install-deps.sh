@@ -79,6 +79,15 @@ e2e=(
   # not.
   "libdecor-0-plugin-1-cairo file:/usr/lib/*/libdecor/plugins-1/libdecor-cairo.so"
   "zenity"
+  # Keys under other layouts and through input methods: setxkbmap, a
+  # virtual keyboard of a real layout under sway (XKB, wayland-scanner),
+  # IBus, and fcitx5 with one CJK engine that shows a candidate list.
+  "x11-xkb-utils cmd:setxkbmap"
+  "libxkbcommon-dev pc:xkbcommon"
+  "libwayland-bin cmd:wayland-scanner"
+  "ibus cmd:ibus-daemon cmd:ibus"
+  "fcitx5 cmd:fcitx5 cmd:fcitx5-remote"
+  "fcitx5-chewing file:/usr/share/fcitx5/inputmethod/chewing.conf"
 )
 # KDE as its players have it: KWin as the X11 window manager and as the
 # Wayland compositor, and Breeze, KDE's decoration, which they draw the

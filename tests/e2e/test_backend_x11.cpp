@@ -52,41 +52,47 @@ class BackendUnderX11 : public ::testing::Test {
   std::unique_ptr<e2e::TXSession> Session_;
 };
 
-struct TComposeCase {
+struct TStartVariableCase {
   const char* Name;
-  const char* Before;  // XCOMPOSEFILE before the start; null: unset
+  const char* Variable;  // set by the X11 platform for SDL's start alone
+  const char* Before;    // its value before the start; null: unset
 };
 
-void PrintTo(const TComposeCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TStartVariableCase& c, std::ostream* os) { *os << c.Name; }
 
-class XlibCompose : public BackendUnderX11, public ::testing::WithParamInterface<TComposeCase> {};
+class XlibStartVariables : public BackendUnderX11,
+                           public ::testing::WithParamInterface<TStartVariableCase> {};
 
-// Xlib is given no table of compose sequences for SDL's start alone;
-// afterwards the variable is as it was, so what the program starts (the
-// error box's helper) never inherits it.
-TEST_P(XlibCompose, IsAsItWasOnceVideoHasStarted) {
+// Xlib is given no table of compose sequences and no input method server
+// for SDL's start alone; afterwards each variable is as it was, so what the
+// program starts (the error box's helper) never inherits them.
+TEST_P(XlibStartVariables, AreAsTheyWereOnceVideoHasStarted) {
+  const TStartVariableCase& c = GetParam();
   Open(std::nullopt);
-  if (GetParam().Before) {
-    setenv("XCOMPOSEFILE", GetParam().Before, 1);
+  if (c.Before) {
+    setenv(c.Variable, c.Before, 1);
   } else {
-    unsetenv("XCOMPOSEFILE");
+    unsetenv(c.Variable);
   }
   backend::Start();
-  const char* after = std::getenv("XCOMPOSEFILE");
-  if (GetParam().Before) {
+  const char* after = std::getenv(c.Variable);
+  if (c.Before) {
     ASSERT_NE(after, nullptr);
-    EXPECT_STREQ(after, GetParam().Before);
+    EXPECT_STREQ(after, c.Before);
   } else {
     EXPECT_EQ(after, nullptr) << after;
   }
-  unsetenv("XCOMPOSEFILE");
+  unsetenv(c.Variable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backend, XlibCompose,
-                         ::testing::Values(TComposeCase{"Unset", nullptr},
-                                           TComposeCase{"ChosenBySomebody",
-                                                        "/usr/share/X11/locale/C/Compose"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Backend, XlibStartVariables,
+    ::testing::Values(TStartVariableCase{"ComposeUnset", "XCOMPOSEFILE", nullptr},
+                      TStartVariableCase{"ComposeChosenBySomebody", "XCOMPOSEFILE",
+                                         "/usr/share/X11/locale/C/Compose"},
+                      TStartVariableCase{"InputMethodUnset", "XMODIFIERS", nullptr},
+                      TStartVariableCase{"InputMethodTheDesktops", "XMODIFIERS", "@im=fcitx"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 const std::vector<e2e::TMonitor> kMonitors = {{"DUMMY0", "1920x1080_60", 0, 0, false},
                                               {"DUMMY1", "1280x1024_60", 1920, 0, true}};

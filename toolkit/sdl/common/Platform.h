@@ -60,6 +60,8 @@ class TPlatform {
   virtual void WindowMade(SDL_Window* /*window*/, const std::string& /*caption*/,
                           const TWindowStyle& /*style*/) {}
   virtual void CaptionChanged(SDL_Window* /*window*/, const std::string& /*caption*/) {}
+  // The window has just been given the keyboard focus.
+  virtual void FocusGained(SDL_Window* /*window*/) {}
   // The presenter of a new window: the window's own surface, or SDL's
   // renderer where it has none or renderer is set. Throws Exception where
   // neither can be had; null where the window, as the platform had SDL make

@@ -171,6 +171,9 @@ bool Translate(const SDL_Event& e, TEvent& out) {
         case SDL_WINDOWEVENT_EXPOSED:
           out.Kind = TEventKind::Expose;
           return ShownWindow(e.window.windowID);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          gState->Platform->FocusGained(SDL_GetWindowFromID(e.window.windowID));
+          return false;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           out.Kind = TEventKind::Invalidated;
@@ -415,6 +418,10 @@ TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_
     window->Handle.reset(SDL_CreateWindow(caption.c_str(), sdlX, sdlY, sdlW, sdlH, flags));
     if (!window->Handle) ThrowSdlFailure(platform);
     platform.WindowMade(window->Handle.get(), caption, style);
+    // The program reads keys, never text: with text input on (SDL 2's
+    // default) every key goes through the player's input method first,
+    // which keeps the one after a dead key, Compose or a CJK engine's letter.
+    SDL_StopTextInput();
     KeepSize(window.get(), sdlW, sdlH);
     window->Presenter = platform.MakePresenter(window->Handle.get(), sdlsOwn);
   };

@@ -83,6 +83,18 @@ class TWaylandPlatform final : public TPlatform {
     }
   }
 
+  // Text input off where the compositor hears it. SDL 2 turns text input
+  // on when its video starts, before any window, and the compositor then
+  // activates the input method for the window that gets the focus (which
+  // takes every key from then on: fcitx5 grabs the keyboard); sway hears a
+  // text input's disable only while its window has the focus, so the one
+  // when the window was made went unheard. On again and off once focused,
+  // the input method is told to let go.
+  void FocusGained(SDL_Window* /*window*/) override {
+    SDL_StartTextInput();
+    SDL_StopTextInput();
+  }
+
   // Our own shared memory where the compositor offers it in a pixel order
   // we write; SDL's ways otherwise. Where SDL loaded EGL for the window
   // (2.26), the loads go with our presenter, which needs none: SDL counts

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Errors.h"
@@ -58,6 +59,9 @@ bool WaylandReachable() {
 
 // XCOMPOSEFILE was set for SDL's start of its X11 video, to be taken back.
 bool gComposeCleared = false;
+// XMODIFIERS likewise, and what it was before (none: unset).
+bool gModifiersSet = false;
+std::optional<std::string> gModifiers;
 
 #if defined(TITLESCREEN_X11_XRANDR)
 // RandR's own errors (an output, CRTC or mode unknown) come when one went
@@ -506,6 +510,14 @@ void PrepareX11Video(const TStartOptions& options) {
     setenv("XCOMPOSEFILE", "/dev/null", 1);
     gComposeCleared = true;
   }
+  // No input method server (XMODIFIERS names the desktop's: IBus, fcitx5)
+  // for a program that reads no text: Xlib's own stands in. Opening the
+  // server's (a handshake as SDL starts) sometimes never returned with
+  // fcitx5 5.1 under SDL 3. Xlib reads the variable as SDL's video starts;
+  // what the program starts later gets the desktop's back.
+  if (const char* modifiers = SDL_getenv("XMODIFIERS")) gModifiers = modifiers;
+  gModifiersSet = true;
+  setenv("XMODIFIERS", "@im=none", 1);
   // A connection of our own for the questions: SDL has none yet.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
@@ -545,9 +557,19 @@ void PrepareX11Video(const TStartOptions& options) {
 }
 
 void X11VideoStarted() {
-  // What the program starts (the error box's helper) inherits nothing of it.
+  // What the program starts (the error box's helper) inherits nothing of
+  // what was set for this start alone.
   if (gComposeCleared) unsetenv("XCOMPOSEFILE");
   gComposeCleared = false;
+  if (gModifiersSet) {
+    if (gModifiers) {
+      setenv("XMODIFIERS", gModifiers->c_str(), 1);
+    } else {
+      unsetenv("XMODIFIERS");
+    }
+  }
+  gModifiersSet = false;
+  gModifiers.reset();
 }
 
 std::unique_ptr<TPlatform> MakeX11Platform() {
