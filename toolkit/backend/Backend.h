@@ -97,6 +97,12 @@ void MapWindow(TWindow* window, TBorders& borders);
 void UnmapWindow(TWindow* window);
 // The size must be clamped already.
 void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height);
+// The client area's size in device pixels, the size of the frames to
+// present: the window system's measure of it times the scale of the output
+// the window is on, rounded, where the window system measures windows in
+// logical pixels (Wayland); its measure itself where that is device pixels
+// already. An Invalidated event comes when the scale changes.
+void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height);
 // Places the client area's top-left corner at (x, y) on the screen.
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y);
 void ScreenSize(std::int32_t& width, std::int32_t& height);

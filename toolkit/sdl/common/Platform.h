@@ -81,6 +81,10 @@ class TPlatform {
   // scale. False where the window is on none (every output unplugged or
   // switched off): nobody sees it then.
   virtual bool WindowOutput(SDL_Window* window, TOutput& output);
+  // Whether SDL's window sizes are the window system's logical pixels, which
+  // the output's scale turns into the client's device pixels (Wayland);
+  // false where they are device pixels already.
+  virtual bool SizesAreLogical() const { return false; }
 
   // The one wait: sleeps until input may have come (from the window
   // system, from another thread's push), ms milliseconds have passed

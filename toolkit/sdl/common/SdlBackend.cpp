@@ -138,6 +138,22 @@ bool BordersReported(TEvent& out) {
   return false;
 }
 
+// An Invalidated event for the first window whose output's scale has
+// changed since it was last looked at: its client's device size has.
+bool ScaleChanged(TEvent& out) {
+  for (TWindow* w : gState->Windows) {
+    TOutput output;
+    if (!gState->Platform->WindowOutput(w->Handle.get(), output)) continue;
+    if (output.Scale120 == w->Scale120) continue;
+    w->Scale120 = output.Scale120;
+    out = TEvent{};
+    out.Kind = TEventKind::Invalidated;
+    out.WindowId = SDL_GetWindowID(w->Handle.get());
+    return true;
+  }
+  return false;
+}
+
 bool WatchingBorders() {
   return std::any_of(gState->Windows.begin(), gState->Windows.end(),
                      [](TWindow* w) { return w->WatchBorders; });
@@ -173,7 +189,7 @@ bool NextEvent(TEvent& event) {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (Translate(e, event)) return true;
   }
-  return BordersReported(event) || DueRepeat(event);
+  return BordersReported(event) || ScaleChanged(event) || DueRepeat(event);
 }
 
 // Whether an event is waiting to be delivered; it stays queued.
@@ -398,6 +414,23 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height) {
   }
   SDL_SetWindowSize(window->Handle.get(), width, height);
   KeepSize(window, width, height);
+}
+
+void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height) {
+  assert(window);
+  SDL_Window* w = window->Handle.get();
+  int logicalWidth = 0, logicalHeight = 0;
+  SDL_GetWindowSize(w, &logicalWidth, &logicalHeight);
+  width = logicalWidth;
+  height = logicalHeight;
+  TPlatform& platform = *gState->Platform;
+  TOutput output;
+  if (!platform.SizesAreLogical() || !platform.WindowOutput(w, output)) return;
+  const auto scaled = [&](int logical) {
+    return std::max<std::int32_t>(1, (logical * output.Scale120 + 60) / 120);
+  };
+  width = scaled(logicalWidth);
+  height = scaled(logicalHeight);
 }
 
 void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y) {

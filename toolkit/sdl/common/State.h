@@ -33,6 +33,8 @@ struct TWindow {
   // system.
   TRect LastSent;
   long Presents = 0;
+  // The scale of the output it was last seen on (TOutput::Scale120).
+  int Scale120 = 120;
   // Looking for the window manager's borders until BordersWatchEnd.
   bool WatchBorders = false;
   Uint32 BordersWatchEnd = 0;
