@@ -235,10 +235,11 @@ bool TWaylandPresenter::Output(TOutput& output) const {
   return true;
 }
 
-// Made with the first frame shown, when SDL's surface has its role: a
-// transparent pixel stretched over the window by a viewport where the
-// compositor has them (a pixel at its top-left corner otherwise), under
-// SDL's surface, taking no input and committed by itself.
+// Made with the first frame shown, when SDL's surface has its role: one
+// transparent pixel at the window's top-left corner, under SDL's surface,
+// taking no input and committed once by itself. (Stretched over the window
+// by a viewport, it made sway 1.7 repaint the whole window with every
+// frame: 53 frames a second at 1920 x 1080 and 15 % of a core for sway.)
 void TWaylandPresenter::MakeWatcher() {
   WatcherTried_ = true;
   if (!Compositor_ || !Subcompositor_) return;
@@ -268,7 +269,6 @@ void TWaylandPresenter::MakeWatcher() {
   wl_region* nothing = wl_compositor_create_region(Compositor_);
   wl_surface_set_input_region(Watcher_, nothing);
   wl_region_destroy(nothing);
-  if (Viewporter_) WatcherViewport_ = wp_viewporter_get_viewport(Viewporter_, Watcher_);
   if (FractionalScales_) {
     static const wp_fractional_scale_v1_listener scaleListener = {&OnPreferredScale};
     WatcherScale_ =
@@ -279,23 +279,12 @@ void TWaylandPresenter::MakeWatcher() {
   wl_surface_commit(Watcher_);
 }
 
-void TWaylandPresenter::KeepWatcherCovering(std::int32_t width, std::int32_t height) {
-  if (!WatcherViewport_ || width <= 0 || height <= 0) return;
-  if (width == WatcherWidth_ && height == WatcherHeight_) return;
-  WatcherWidth_ = width;
-  WatcherHeight_ = height;
-  wp_viewport_set_destination(WatcherViewport_, width, height);
-  wl_surface_commit(Watcher_);
-}
-
 void TWaylandPresenter::DropWatcher() {
   if (WatcherScale_) wp_fractional_scale_v1_destroy(WatcherScale_);
-  if (WatcherViewport_) wp_viewport_destroy(WatcherViewport_);
   if (WatcherRole_) wl_subsurface_destroy(WatcherRole_);
   if (Watcher_) wl_surface_destroy(Watcher_);
   if (WatcherBuffer_) wl_buffer_destroy(WatcherBuffer_);
   WatcherScale_ = nullptr;
-  WatcherViewport_ = nullptr;
   WatcherRole_ = nullptr;
   Watcher_ = nullptr;
   WatcherBuffer_ = nullptr;
@@ -514,7 +503,6 @@ TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::
   std::int32_t logicalWidth = 0, logicalHeight = 0;
   SDL_GetWindowSize(Window_, &logicalWidth, &logicalHeight);
   if (!WatcherTried_) MakeWatcher();
-  KeepWatcherCovering(logicalWidth, logicalHeight);
   if (width != Width_ || height != Height_) {
     DropBuffers();
     MakeBuffers(width, height);

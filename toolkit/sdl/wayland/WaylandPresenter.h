@@ -111,7 +111,6 @@ class TWaylandPresenter final : public TPresenter {
   void DropOutput(TOutputState* output);
   void MakeWatcher();
   void DropWatcher();
-  void KeepWatcherCovering(std::int32_t width, std::int32_t height);
   TFit FitOf(std::int32_t width, std::int32_t height, std::int32_t logicalWidth,
              std::int32_t logicalHeight) const;
   void ApplyFit(const TFit& fit, std::int32_t logicalWidth, std::int32_t logicalHeight);
@@ -172,18 +171,15 @@ class TWaylandPresenter final : public TPresenter {
 
   // The outputs, and which the window is on. SDL's surface tells only SDL
   // (its events go to the parked queue), so a surface of our own under it,
-  // a transparent subsurface as large as the window that takes no input,
-  // hears where the window is: the compositor sends it the window's
-  // outputs, and its preferred fractional scale.
+  // a transparent subsurface of one pixel at its top-left corner that
+  // takes no input, hears where the window is: the compositor sends it the
+  // outputs it enters, and its preferred fractional scale.
   std::vector<std::unique_ptr<TOutputState>> Outputs_;
   std::vector<TOutputState*> Entered_;  // in the order entered
   wl_surface* Watcher_ = nullptr;
   wl_subsurface* WatcherRole_ = nullptr;
   wl_buffer* WatcherBuffer_ = nullptr;
-  wp_viewport* WatcherViewport_ = nullptr;
   wp_fractional_scale_v1* WatcherScale_ = nullptr;
-  std::int32_t WatcherWidth_ = 0;  // the size it covers
-  std::int32_t WatcherHeight_ = 0;
   bool WatcherTried_ = false;
   int Preferred120_ = 0;  // the compositor's fractional scale; 0: none said
 };
