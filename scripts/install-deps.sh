@@ -62,6 +62,8 @@ e2e=(
   # A second compositor for them: GNOME's mutter, headless in a D-Bus session.
   "mutter"
   "dbus-daemon cmd:dbus-run-session"
+  # KDE's compositor, nested in Xvfb for the scaled outputs.
+  "kwin-wayland cmd:kwin_wayland"
   "zenity"
 )
 packaging=(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "Process.h"
 #include "Required.h"
 #include "SwaySession.h"
+#include "XSession.h"
 
 namespace {
 
@@ -26,6 +28,59 @@ using std::chrono::steady_clock;
 
 constexpr std::int32_t kWidth = 96;
 constexpr std::int32_t kHeight = 64;
+
+// A checker of single red and blue pixels, red at the top-left corner.
+std::vector<TColor> Checker(std::int32_t w, std::int32_t h) {
+  std::vector<TColor> checker(static_cast<std::size_t>(w) * h);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      checker[static_cast<std::size_t>(y) * w + x] = (x + y) & 1 ? RGB(0, 0, 255) : RGB(255, 0, 0);
+  return checker;
+}
+
+// Where the screenshot shows the checker of w x h pixels exactly: empty
+// then, otherwise what it shows instead. The checker is found by its pure
+// red and blue, which nothing else on these screens has.
+std::string CheckerShown(const e2e::TImage& shot, std::int32_t w, std::int32_t h) {
+  int left = shot.Width, top = shot.Height, right = -1, bottom = -1;
+  for (int y = 0; y < shot.Height; ++y) {
+    for (int x = 0; x < shot.Width; ++x) {
+      const std::uint32_t c = shot.At(x, y);
+      if (c != RGB(255, 0, 0) && c != RGB(0, 0, 255)) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return "no checker on the screen";
+  if (right - left + 1 != w || bottom - top + 1 != h) {
+    return "a checker of " + std::to_string(right - left + 1) + " x " +
+           std::to_string(bottom - top + 1) + " screen pixels";
+  }
+  const std::vector<TColor> checker = Checker(w, h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const TColor expected = checker[static_cast<std::size_t>(y) * w + x];
+      if (shot.At(left + x, top + y) != expected) {
+        return "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+               e2e::Describe(shot.At(left + x, top + y)) + " instead of " + e2e::Describe(expected);
+      }
+    }
+  }
+  return "";
+}
+
+// Where the PATH finds the program; empty when it does not.
+std::string PathTo(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = folder + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
 
 // sway's version as "1.7"; empty when it does not say.
 std::string SwayVersion() {
@@ -227,10 +282,7 @@ TEST_P(Scales, TheDeviceSizeFollowsTheOutputAndTheFrameIsShownPixelForPixel) {
   EXPECT_EQ(Invalidated_, 1) << "Invalidated events for one change of scale";
 
   // The checker, sent whole.
-  std::vector<TColor> checker(static_cast<std::size_t>(w) * h);
-  for (std::int32_t y = 0; y < h; ++y)
-    for (std::int32_t x = 0; x < w; ++x)
-      checker[static_cast<std::size_t>(y) * w + x] = (x + y) & 1 ? RGB(0, 0, 255) : RGB(255, 0, 0);
+  const std::vector<TColor> checker = Checker(w, h);
   std::string seen = "nothing shown";
   const bool shown = e2e::WaitFor(e2e::kPatience, [&] {
     backend::TEvent event;
@@ -276,6 +328,131 @@ INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                          ::testing::Values(TScaleCase{"Two", "2", 240, false},
                                            TScaleCase{"Three", "3", 360, false},
                                            TScaleCase{"OneAndAHalf", "1.5", 180, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A compositor nested in a virtual X server, its screen an X window
+// there: what its players see is the X server's screenshot.
+struct TNestedCase {
+  const char* Name;
+  const char* Compositor;  // "kwin" or "mutter"
+  const char* Scale;
+  int Scale120;
+};
+
+class NestedScales : public ::testing::TestWithParam<TNestedCase> {
+ protected:
+  void SetUp() override {
+    const TNestedCase& c = GetParam();
+    const std::string program = c.Compositor == std::string("kwin") ? "kwin_wayland" : "mutter";
+    const std::string package = c.Compositor == std::string("kwin") ? "kwin-wayland" : "mutter";
+    std::string missing = e2e::MissingTools(false);
+    for (const auto& [tool, from] : {std::pair<std::string, std::string>{program, package},
+                                     {"dbus-run-session", "dbus-daemon"}}) {
+      if (!e2e::OnPath(tool)) {
+        missing += (missing.empty() ? "" : ", ") + tool + " (Debian package " + from + ")";
+      }
+    }
+    if (!missing.empty()) {
+      if (Required("WAYLAND")) FAIL() << "this test needs " << missing;
+      GTEST_SKIP() << "this test needs " << missing
+                   << " (TITLESCREEN_REQUIRE_WAYLAND=1 makes this a failure)";
+    }
+    std::string pattern = "/tmp/titlescreen-nested-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Dir_ = pattern;
+    const std::string runtime = Dir_ + "/runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    // Room for the compositor's screen at 2x: KWin's size is in its logical
+    // pixels.
+    X_ = std::make_unique<e2e::TXSession>(Dir_, false, std::vector<std::string>{"1280x1024x24"});
+    std::vector<std::string> argv{"dbus-run-session", "--"};
+    std::vector<std::string> env{"DISPLAY=" + X_->Display(), "XDG_RUNTIME_DIR=" + runtime,
+                                 "HOME=" + Dir_, "XDG_CONFIG_HOME=" + Dir_,
+                                 "XDG_CACHE_HOME=" + Dir_};
+    const std::string socket = "titlescreen-nested";
+    if (program == "kwin_wayland") {
+      // The installed binary carries a file capability that cannot be
+      // executed here; a copy can, under the same name, the only one its
+      // Qt platform plugin loads into.
+      std::filesystem::create_directory(Dir_ + "/kwin");
+      const std::string copy = Dir_ + "/kwin/kwin_wayland";
+      std::filesystem::copy_file(PathTo(program), copy);
+      argv.insert(argv.end(), {copy, "--x11-display", X_->Display(), "--width", "640", "--height",
+                               "480", "--scale", c.Scale, "--socket", socket});
+    } else {
+      env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + c.Scale);
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x960");
+      argv.insert(argv.end(),
+                  {"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=" + socket});
+    }
+    Compositor_ = std::make_unique<e2e::TProcess>(argv, e2e::MakeEnvironment(env, {}), Dir_,
+                                                  Dir_ + "/compositor.log");
+    const bool up = e2e::WaitFor(e2e::kPatience, [&] {
+      return !Compositor_->Running() || std::filesystem::exists(runtime + "/" + socket);
+    });
+    if (!up || !Compositor_->Running()) {
+      GTEST_SKIP() << program << " did not come up nested in Xvfb: "
+                   << e2e::ReadWholeFile(Dir_ + "/compositor.log").substr(0, 2000);
+    }
+    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+  }
+  void TearDown() override {
+    Window_.reset();
+    backend::Stop();
+    Compositor_.reset();
+    X_.reset();
+    if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+  }
+
+  std::string Dir_;
+  std::unique_ptr<e2e::TXSession> X_;
+  std::unique_ptr<e2e::TProcess> Compositor_;
+  backend::TWindowHandle Window_;
+};
+
+// The window opens on the scaled output: an Invalidated event, the device
+// size at the output's scale (mutter's libdecor title bar may make the
+// window wider than asked, never taller), and the checker at that size
+// shown exactly, pixel for pixel.
+TEST_P(NestedScales, TheCheckerAtTheDeviceSizeIsShownPixelForPixel) {
+  const TNestedCase& c = GetParam();
+  backend::Start();
+  Window_ = backend::OpenWindow("nested", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
+  ASSERT_TRUE(Window_);
+  backend::TBorders borders;
+  backend::MapWindow(Window_.get(), borders);
+  std::int32_t w = 0, h = 0;
+  int invalidated = 0;
+  std::vector<TColor> frame;
+  std::string seen = "nothing shown";
+  const std::int32_t deviceHeight = (kHeight * c.Scale120 + 60) / 120;
+  const bool shown = e2e::WaitFor(e2e::kPatience, [&] {
+    backend::TEvent event;
+    while (backend::PollEvent(event))
+      if (event.Kind == backend::TEventKind::Invalidated) ++invalidated;
+    backend::WaitForFrameTime();
+    backend::ClientPixels(Window_.get(), w, h);
+    frame = Checker(w, h);
+    backend::Present(Window_.get(), frame.data(), w, h, TRect{0, 0, w, h});
+    if (h != deviceHeight) {
+      seen = "a client of " + std::to_string(w) + " x " + std::to_string(h) + " device pixels";
+      return false;
+    }
+    seen = CheckerShown(X_->Screenshot(), w, h);
+    return seen.empty();
+  });
+  EXPECT_TRUE(shown) << seen;
+  EXPECT_GE(invalidated, 1) << "no Invalidated event for the scale";
+  EXPECT_GE(w, (kWidth * c.Scale120 + 60) / 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, NestedScales,
+                         ::testing::Values(TNestedCase{"KWinAt150", "kwin", "1.5", 180},
+                                           TNestedCase{"KWinAt200", "kwin", "2", 240},
+                                           TNestedCase{"MutterAt200", "mutter", "2", 240}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
