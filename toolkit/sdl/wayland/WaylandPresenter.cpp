@@ -94,7 +94,7 @@ bool TWaylandPresenter::Bind(SDL_Window* window) {
   // second instead of 60). SDL's surface goes to a queue of ours that
   // nobody dispatches, so its callback made there never ends and SDL damages
   // no more. What else the surface tells SDL, the outputs it enters, our
-  // own surface under it hears (MakeWatcher).
+  // own surface on it hears (MakeWatcher).
   Parked_ = wl_display_create_queue(Display_);
   if (!Parked_) return false;
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(info.info.wl.surface), Parked_);
@@ -236,7 +236,9 @@ bool TWaylandPresenter::Output(TOutput& output) const {
 }
 
 // Made with the first frame shown, when SDL's surface has its role: one
-// transparent pixel at the window's top-left corner, under SDL's surface,
+// transparent pixel at the window's top-left corner, above SDL's surface
+// (compositors on wlroots 0.17 and later tell a surface only the outputs
+// where some of it is seen, and nothing of one under an opaque window),
 // taking no input and committed once by itself. (Stretched over the window
 // by a viewport, it made sway 1.7 repaint the whole window with every
 // frame: 53 frames a second at 1920 x 1080 and 15 % of a core for sway.)
@@ -264,7 +266,6 @@ void TWaylandPresenter::MakeWatcher() {
   Watcher_ = wl_compositor_create_surface(Compositor_);
   wl_surface_add_listener(Watcher_, &watcherListener, this);
   WatcherRole_ = wl_subcompositor_get_subsurface(Subcompositor_, Watcher_, Surface_);
-  wl_subsurface_place_below(WatcherRole_, Surface_);
   wl_subsurface_set_desync(WatcherRole_);
   wl_region* nothing = wl_compositor_create_region(Compositor_);
   wl_surface_set_input_region(Watcher_, nothing);

@@ -170,7 +170,7 @@ class TWaylandPresenter final : public TPresenter {
   std::int32_t ViewportHeight_ = -1;
 
   // The outputs, and which the window is on. SDL's surface tells only SDL
-  // (its events go to the parked queue), so a surface of our own under it,
+  // (its events go to the parked queue), so a surface of our own on it,
   // a transparent subsurface of one pixel at its top-left corner that
   // takes no input, hears where the window is: the compositor sends it the
   // outputs it enters, and its preferred fractional scale.
