@@ -3,6 +3,7 @@
 // moved to the other; the client's device size follows the output's scale
 // (an Invalidated event says when), and a frame of that size is shown pixel
 // for pixel, at the window's logical size.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "BackendTesting.h"
 #include "Process.h"
 #include "Required.h"
+#include "SdlVersion.h"
 #include "SwaySession.h"
 #include "XSession.h"
 
@@ -78,6 +80,24 @@ std::string PathTo(const std::string& program) {
   for (std::string folder; std::getline(folders, folder, ':');) {
     const std::string candidate = folder + "/" + program;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// Why the backend leaves the frames at SDL's size or keeps to whole scales
+// on the SDL running here; empty where it scales them as the compositor
+// says. Asked once SDL has started.
+std::string SkipUnlessSdlLeavesTheScaleToUs(bool fractional) {
+  if (void* sdl3 = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+    dlclose(sdl3);
+    return "SDL 3 (under sdl2-compat) resizes the window itself when its output's scale "
+           "changes: the frames stay at SDL's size there";
+  }
+  const auto sdl = e2e::RunningSdl();
+  if (fractional && sdl && sdl->AtLeast(2, 32)) {
+    return "SDL " + sdl->Text() +
+           " keeps a viewport of its own on its surface, which takes one: the backend keeps to "
+           "whole scales there";
   }
   return "";
 }
@@ -267,6 +287,8 @@ TEST_P(Scales, TheDeviceSizeFollowsTheOutputAndTheFrameIsShownPixelForPixel) {
   }
   Outputs(60, 60, "1", c.Scale);
   ASSERT_TRUE(Open()) << "no window of ours in sway's tree";
+  if (const std::string skip = SkipUnlessSdlLeavesTheScaleToUs(c.Fractional); !skip.empty())
+    GTEST_SKIP() << skip;
   std::int32_t w = 0, h = 0;
   backend::ClientPixels(Window_.get(), w, h);
   EXPECT_EQ(w, kWidth);
@@ -337,6 +359,7 @@ struct TNestedCase {
   const char* Compositor;  // "kwin" or "mutter"
   const char* Scale;
   int Scale120;
+  bool Fractional;
 };
 
 class NestedScales : public ::testing::TestWithParam<TNestedCase> {
@@ -430,6 +453,8 @@ class NestedScales : public ::testing::TestWithParam<TNestedCase> {
 TEST_P(NestedScales, TheCheckerAtTheDeviceSizeIsShownPixelForPixel) {
   const TNestedCase& c = GetParam();
   backend::Start();
+  if (const std::string skip = SkipUnlessSdlLeavesTheScaleToUs(c.Fractional); !skip.empty())
+    GTEST_SKIP() << skip;
   Window_ = backend::OpenWindow("nested", 0, 0, kWidth, kHeight, backend::TWindowStyle{});
   ASSERT_TRUE(Window_);
   backend::TBorders borders;
@@ -460,9 +485,9 @@ TEST_P(NestedScales, TheCheckerAtTheDeviceSizeIsShownPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, NestedScales,
-                         ::testing::Values(TNestedCase{"KWinAt150", "kwin", "1.5", 180},
-                                           TNestedCase{"KWinAt200", "kwin", "2", 240},
-                                           TNestedCase{"MutterAt200", "mutter", "2", 240}),
+                         ::testing::Values(TNestedCase{"KWinAt150", "kwin", "1.5", 180, true},
+                                           TNestedCase{"KWinAt200", "kwin", "2", 240, false},
+                                           TNestedCase{"MutterAt200", "mutter", "2", 240, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

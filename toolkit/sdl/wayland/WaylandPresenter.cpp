@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "Errors.h"
 #include "common/SdlPresenters.h"
+#include "common/SdlVersion.h"
 #include "fractional-scale-v1.h"
 #include "viewporter.h"
 
@@ -39,6 +41,13 @@ void DestroyWrapper(T*& wrapper) {
 }
 
 std::uint32_t VersionOf(void* proxy) { return wl_proxy_get_version(static_cast<wl_proxy*>(proxy)); }
+
+// SDL 3 runs underneath (sdl2-compat): it is in the process.
+bool Sdl3Underneath() {
+  void* sdl3 = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (sdl3) dlclose(sdl3);
+  return sdl3 != nullptr;
+}
 
 // Where the window's presenter is kept among SDL's data of the window.
 constexpr const char* kPresenterKey = "titlescreen.presenter";
@@ -98,6 +107,15 @@ bool TWaylandPresenter::Bind(SDL_Window* window) {
   Parked_ = wl_display_create_queue(Display_);
   if (!Parked_) return false;
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(info.info.wl.surface), Parked_);
+  // What is left to us of the scale. SDL 3 resizes the window itself when
+  // the output's scale changes (under sway 1.10 a 96 x 64 window fell to
+  // 38 x 25 logical pixels when frames came at twice its size): there the
+  // frames stay at SDL's size, as before any scale. SDL 2.32 keeps a
+  // viewport of its own on its surface, and a surface takes one: a second
+  // is refused and ends the connection, so fractional scales are for the
+  // SDLs before it (measured: 2.26.5 makes none for a window like ours).
+  ScalesFrames_ = !Sdl3Underneath();
+  OwnViewport_ = Viewporter_ && !SdlAtLeast(2, 32, 0);
   SDL_SetWindowData(window, kPresenterKey, this);
   return true;
 }
@@ -231,7 +249,13 @@ bool TWaylandPresenter::Output(TOutput& output) const {
   output.Rate = on->Rate;
   // A fractional scale needs a viewport to show the buffer at the window's
   // size.
-  output.Scale120 = Preferred120_ > 0 && Viewporter_ ? Preferred120_ : on->Scale * 120;
+  if (!ScalesFrames_) {
+    output.Scale120 = 120;
+  } else if (Preferred120_ > 0 && OwnViewport_) {
+    output.Scale120 = Preferred120_;
+  } else {
+    output.Scale120 = on->Scale * 120;
+  }
   return true;
 }
 
@@ -307,7 +331,7 @@ TWaylandPresenter::TFit TWaylandPresenter::FitOf(std::int32_t width, std::int32_
       width / logicalWidth == height / logicalHeight &&
       VersionOf(SurfaceOnQueue_) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
     fit.BufferScale = width / logicalWidth;
-  } else if (Viewporter_) {
+  } else if (OwnViewport_) {
     fit.Viewport = true;
   }
   return fit;

@@ -46,8 +46,9 @@ class TWaylandPresenter final : public TPresenter {
   // The output the window is on, as the compositor last told: the one it
   // entered last of those it is on, its refresh rate and its scale (the
   // compositor's preferred scale for the window where it gives one and
-  // viewports, the output's whole scale otherwise). False while it is on
-  // none (not yet shown, or every output gone).
+  // viewports can be had, the output's whole scale otherwise; 1 where SDL 3
+  // scales the window itself). False while it is on none (not yet shown,
+  // or every output gone).
   bool Output(TOutput& output) const;
 
   // The window is hidden: its surface loses its content, and the frame
@@ -165,6 +166,8 @@ class TWaylandPresenter final : public TPresenter {
   // How the frames are shown at the window's size: what the surface was
   // last given.
   int BufferScale_ = 1;
+  bool ScalesFrames_ = true;         // frames come at the device size (Bind says)
+  bool OwnViewport_ = false;         // ours may be made on SDL's surface
   wp_viewport* Viewport_ = nullptr;  // on SDL's surface, once a frame needs one
   std::int32_t ViewportWidth_ = -1;  // its destination; -1: none
   std::int32_t ViewportHeight_ = -1;
