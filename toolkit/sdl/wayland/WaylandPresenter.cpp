@@ -268,17 +268,18 @@ bool TWaylandPresenter::Output(TOutput& output) const {
 // frame: 53 frames a second at 1920 x 1080 and 15 % of a core for sway.)
 void TWaylandPresenter::MakeWatcher() {
   WatcherTried_ = true;
-  if (!Compositor_ || !Subcompositor_) return;
+  // Over the window it must be transparent: ARGB, which every compositor
+  // offers, or none at all.
+  if (!Compositor_ || !Subcompositor_ || !HasArgb_) return;
   const int fd = memfd_create("titlescreen-watcher", MFD_CLOEXEC);
   if (fd < 0) return;
   if (ftruncate(fd, 4) != 0) {
     close(fd);
     return;
   }
-  // A new file holds zeros: a transparent pixel where alpha counts.
+  // A new file holds zeros: a transparent pixel.
   wl_shm_pool* pool = wl_shm_create_pool(Shm_, fd, 4);
-  WatcherBuffer_ = wl_shm_pool_create_buffer(
-      pool, 0, 1, 1, 4, HasArgb_ ? std::uint32_t{WL_SHM_FORMAT_ARGB8888} : Format_);
+  WatcherBuffer_ = wl_shm_pool_create_buffer(pool, 0, 1, 1, 4, WL_SHM_FORMAT_ARGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   static const wl_surface_listener watcherListener = [] {
