@@ -191,10 +191,16 @@ std::optional<TSwayWindow> TSwaySession::FindWindow(const std::string& appId, lo
   return std::nullopt;
 }
 
+TImage TSwaySession::DeviceScreenshot(const TSwayWindow& w) const {
+  const std::string geometry = std::to_string(w.Left) + "," + std::to_string(w.Top) + " " +
+                               std::to_string(w.Width) + "x" + std::to_string(w.Height);
+  return ParsePpm(Tool({"grim", "-t", "ppm", "-g", geometry, "-"}));
+}
+
 TImage TSwaySession::Screenshot(const TSwayWindow& w) const {
   const std::string geometry = std::to_string(w.Left) + "," + std::to_string(w.Top) + " " +
                                std::to_string(w.Width) + "x" + std::to_string(w.Height);
-  const TImage shot = ParsePpm(Tool({"grim", "-t", "ppm", "-g", geometry, "-"}));
+  const TImage shot = DeviceScreenshot(w);
   if (shot.Width != w.Width || shot.Height != w.Height) {
     throw std::runtime_error("grim gave " + std::to_string(shot.Width) + " x " +
                              std::to_string(shot.Height) + " for " + geometry);

@@ -55,6 +55,9 @@ class TSwaySession {
   std::optional<TSwayWindow> FindWindow(const std::string& appId, long pid = 0) const;
   // The output's pixels inside the window's client area.
   TImage Screenshot(const TSwayWindow& window) const;
+  // The same in the output's device pixels: the client area's size times
+  // the output's scale.
+  TImage DeviceScreenshot(const TSwayWindow& window) const;
 
   // Types the key (an XKB keysym name such as "Down", "Return", "KP_Enter")
   // into the window that has the keyboard focus. The keys of one session

@@ -216,6 +216,22 @@ bool BordersReported(TEvent& out) {
   return false;
 }
 
+// An Invalidated event for the first window whose output's scale has
+// changed since it was last sized or looked at: its client's device size
+// has. Asked of the platform, since SDL hears of no scale under Wayland
+// (our presenter learns the outputs there) and sends no event for it.
+bool ScaleReported(TEvent& out) {
+  for (TWindow* w : gState->Windows) {
+    const Uint32 id = SDL_GetWindowID(w->Handle.get());
+    if (!ScaleChanged(id)) continue;
+    out = TEvent{};
+    out.Kind = TEventKind::Invalidated;
+    out.WindowId = id;
+    return true;
+  }
+  return false;
+}
+
 bool WatchingBorders() {
   return std::any_of(gState->Windows.begin(), gState->Windows.end(),
                      [](TWindow* w) { return w->WatchBorders; });
@@ -251,7 +267,7 @@ bool NextEvent(TEvent& event) {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (Translate(e, event)) return true;
   }
-  return BordersReported(event) || DueRepeat(event);
+  return BordersReported(event) || ScaleReported(event) || DueRepeat(event);
 }
 
 // Whether an event is waiting to be delivered; it stays queued.

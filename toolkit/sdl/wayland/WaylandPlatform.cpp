@@ -118,6 +118,15 @@ class TWaylandPlatform final : public TPlatform {
   // has no toplevel before), and before its first buffer.
   bool SizeLimitsOnceMapped() const override { return true; }
 
+  // What our presenter hears of the outputs; SDL's displays where SDL
+  // presents (its surface then tells SDL itself).
+  bool WindowOutput(SDL_Window* window, TOutput& output) override {
+    if (const TWaylandPresenter* presenter = TWaylandPresenter::Of(window)) {
+      return presenter->Output(output);
+    }
+    return TPlatform::WindowOutput(window, output);
+  }
+
   // Our presenter's events (frame callbacks) come on the same connection as
   // SDL's but wake none of SDL's waits: with a limit (the frame loop's) the
   // presenter waits on the connection; an event that another thread pushes
