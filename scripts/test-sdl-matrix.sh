@@ -22,7 +22,6 @@ src=$PWD
 build12=$(realpath -m "${1:-build}")
 work=$src/build-debian13
 cache=${TITLESCREEN_DEBIAN13_CACHE:-$work}
-jobs=$(build_jobs)
 mkdir -p "$work"
 
 start=$SECONDS
@@ -71,7 +70,8 @@ done
 
 # A command in the root, with a clean environment and the run's demands.
 in_root() {
-  local pass=() name
+  local pass=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL"
+    "CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL") name
   [ -n "$corpus_dir" ] && pass+=("TITLESCREEN_BMPSUITE=$corpus_dir")
   for name in E2E WAYLAND PACKAGING CORPUS; do
     local variable=TITLESCREEN_REQUIRE_$name
@@ -110,7 +110,7 @@ step "Debian 13: building on $(which_sdl)"
 t=$SECONDS
 in_root cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=OFF \
   "${corpus[@]}" >"$work/configure.log" || { cat "$work/configure.log" >&2; exit 1; }
-in_root cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 ||
+in_root cmake --build "$work/build" >"$work/build.log" 2>&1 ||
   { tail -50 "$work/build.log" >&2; exit 1; }
 warnings=$(grep -c 'warning:' "$work/build.log" || true)
 echo "built in $((SECONDS - t)) s, $warnings warnings"
@@ -123,7 +123,7 @@ for sdl in sdl2 compat; do
   t=$SECONDS
   # The Windows and browser tests are Debian 12's steps; the long
   # stability run is left to it too.
-  if ! in_root ctest --test-dir "$work/build" --output-on-failure -j"$jobs" \
+  if ! in_root ctest --test-dir "$work/build" --output-on-failure \
     -LE 'windows|e2e-web|stability' 2>&1 | tee "$work/ctest-$sdl.log"; then
     failed+=("the tests on $what:
 $(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|.*Exception|SEGFAULT|Subprocess.*)\)' \

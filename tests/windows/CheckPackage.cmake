@@ -21,4 +21,10 @@ foreach(pair IN LISTS pairs)
     message(FATAL_ERROR "${packed} in the package is not the build's ${built}")
   endif()
 endforeach()
+# The README is the zip's own, not the project's front page.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE}/doc/windows-zip.md
+                        ${WORK}/unpacked/${NAME}/README.md RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "README.md in the package is not doc/windows-zip.md")
+endif()
 file(REMOVE_RECURSE ${WORK})
