@@ -171,43 +171,76 @@ TEST_F(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemM
             Form->Canvas()->Pixel(backend::kMaxClientSize - 1, 272));
 }
 
+// The backend's pacer on a clock of the test's own: it stands still, or
+// steps on by gPacedStep at every reading, so that the frames are timed on
+// it alone and the short real waits between readings only let it move.
+std::atomic<std::uint64_t> gPacedNow{1000000000};
+std::atomic<std::uint64_t> gPacedStep{0};
+std::uint64_t PacedClock() { return gPacedNow.fetch_add(gPacedStep); }
+
 // Frames at a known rate, with a message arriving while one waits.
 TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
-  using Clock = std::chrono::steady_clock;
   TApplication app("/usr/bin/present_tests");
   TPlainForm* form = nullptr;
   app.CreateForm(form);
   std::vector<WORD> keys;
-  form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  std::atomic<bool> keyCame{false};
+  form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+    keys.push_back(key);
+    keyCame = true;
+  };
   form->Show();
-  int frames = 0;
+  std::vector<std::uint64_t> frameTimes;
   app.OnIdle = [&](TObject*, bool& done) {
     done = false;
-    ++frames;
+    frameTimes.push_back(gPacedNow);
   };
-  constexpr int kRate = 20;  // 50 ms a frame
+  // 1 ms a frame on the test's clock, which moves a tenth of that a
+  // reading: a few readings, each after a wait of 1 ms, make a frame.
+  constexpr int kRate = 1000;
+  constexpr std::uint64_t kPeriod = 1000000000 / kRate;
+  gPacedStep = kPeriod / 10;
+  backend::SetClockForTests(PacedClock);
   backend::SetFrameRateForTests(kRate);
 
-  const auto start = Clock::now();
-  while (frames < 6) app.HandleMessage(true);
-  const auto paced = Clock::now() - start;
-  // The second frame sets the beat; four more follow it, one a period.
-  EXPECT_GE(paced, std::chrono::milliseconds(4 * 1000 / kRate - 10));
+  while (frameTimes.size() < 12) app.HandleMessage(true);
+  // The second frame sets the beat; each after it runs when its time on
+  // the beat has come, a reading or two late, and keeps the beat: the
+  // lateness does not add up.
+  for (std::size_t k = 2; k < frameTimes.size(); ++k) {
+    const std::uint64_t gap = frameTimes[k] - frameTimes[k - 1];
+    EXPECT_GE(gap, kPeriod / 2) << "frame " << k << " ran before its time";
+    EXPECT_LE(gap, kPeriod * 3 / 2) << "frame " << k << " came late";
+  }
+  const std::uint64_t span = frameTimes.back() - frameTimes[1];
+  const std::uint64_t beats = (frameTimes.size() - 2) * kPeriod;
+  EXPECT_GE(span + kPeriod / 2, beats);
+  EXPECT_LE(span, beats + kPeriod / 2) << "the frames did not keep the beat";
 
-  // A key sent from elsewhere while the loop waits for the next frame.
+  // A key sent from elsewhere while the loop waits for the next frame, on a
+  // clock that stands still: only the key can end that wait. Should it not,
+  // the guard moves the clock on to the frame's time after 3 s, and the
+  // frame runs before the key.
+  gPacedStep = 0;
   backend::SetFrameRateForTests(1);
-  while (frames < 7) app.HandleMessage(true);
-  std::thread sender([form] {
+  const std::size_t framesBefore = frameTimes.size() + 1;  // the one the rate's change lets run
+  while (frameTimes.size() < framesBefore) app.HandleMessage(true);
+  std::atomic<bool> guardMoved{false};
+  std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     backend::PostKeyDown(form->WindowHandle(), VK_UP, 0, false);
+    for (int i = 0; i < 300 && !keyCame; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!keyCame) {
+      guardMoved = true;
+      gPacedNow += 2000000000;
+    }
   });
-  const auto before = Clock::now();
-  const int framesBefore = frames;
   while (keys.empty()) app.HandleMessage(true);
-  const auto waited = Clock::now() - before;
   sender.join();
-  EXPECT_LT(waited, std::chrono::milliseconds(700)) << "the wait did not end for the key";
-  EXPECT_EQ(frames, framesBefore) << "a frame ran before its time";
+  EXPECT_FALSE(guardMoved) << "the wait did not end for the key";
+  EXPECT_EQ(frameTimes.size(), framesBefore) << "a frame ran before its time";
   EXPECT_EQ(keys, std::vector<WORD>{VK_UP});
 }
 
