@@ -81,10 +81,7 @@ std::string TX11Session::DescribeWindows() {
 
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
-  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > kScreenWidth ||
-      r.Top + r.Height > kScreenHeight) {
-    return std::nullopt;
-  }
+  if (!OnScreen(r, kScreenWidth, kScreenHeight)) return std::nullopt;
   return X_->Screenshot().Crop(r.Left, r.Top, r.Width, r.Height);
 }
 
