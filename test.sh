@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests. Ends non-zero when any
 # test fails.
-#   ./test.sh --quick      the unit tests only, in build/: installs only what
-#                          building and GoogleTest need; seconds once built
+#   ./test.sh --quick      the unit tests only (label unit), in build/:
+#                          installs only what building and GoogleTest need;
+#                          seconds once built
 #   ./test.sh              every test, in build/: the unit tests, the
 #                          end-to-end tests in each session (X11, openbox,
 #                          sway), the packaging tests, the long stability
@@ -65,7 +66,7 @@ run_preset() {
 
 if [ "$mode" = quick ]; then
   run_preset quick
-  echo "Unit tests passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
+  echo "Unit tests (-L unit) passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
   echo "the stability run (-L stability), the installing and packaging tests"
   echo "(-L 'install|metadata|package|setup'), the Windows build and its tests under"
   echo "Wine, the web build and its tests (-L e2e-web), the sanitizer build, fuzzing,"
