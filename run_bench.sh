@@ -24,16 +24,15 @@ fi
 build_dir=${BUILD_DIR:-build}
 repetitions=${REPETITIONS:-5}
 . scripts/common.sh
-jobs=$(build_jobs)
 
 scripts/install-deps.sh bench
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=ON >/dev/null
 if [ "${1:-}" = --program ]; then
   shift
-  cmake --build "$build_dir" -j"$jobs" --target titlescreen makesamples bare_presenter program_probe
+  cmake --build "$build_dir" --target titlescreen makesamples bare_presenter program_probe
   exec bench/run_program_bench.sh "$build_dir" "$@"
 fi
-cmake --build "$build_dir" -j"$jobs" --target titlescreen_bench
+cmake --build "$build_dir" --target titlescreen_bench
 
 json=$(mktemp /tmp/titlescreen-bench-XXXXXX.json)
 trap 'rm -f "$json"' EXIT

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests. Ends non-zero when any
 # test fails.
-#   ./test.sh --quick      the unit tests only, in build/: installs only what
-#                          building and GoogleTest need; seconds once built
+#   ./test.sh --quick      the unit tests only (label unit), in build/:
+#                          installs only what building and GoogleTest need;
+#                          seconds once built
 #   ./test.sh              every test, in build/: the unit tests, the
 #                          end-to-end tests in each session (X11, openbox,
 #                          sway, GNOME and KDE), the packaging tests, the long stability
@@ -34,11 +35,6 @@ case "${1:-}" in
   *) echo "usage: $0 [--quick|--sanitize|--ci]" >&2; exit 2 ;;
 esac
 
-jobs=$(build_jobs)
-# The labels of the tests that need more than the compiler and GoogleTest:
-# sessions, Wine, the long stability run, installing and packaging.
-not_unit='e2e|windows|stability|install|metadata|package|setup'
-
 case $mode in
   quick) scripts/install-deps.sh unit ;;
   sanitize) scripts/install-deps.sh unit e2e desktops packaging ;;
@@ -59,23 +55,19 @@ if [ "$mode" != quick ]; then
   [ ${#corpus[@]} -gt 0 ] && export TITLESCREEN_REQUIRE_CORPUS=1
 fi
 
-configure_and_build() { # build-dir, cmake options...
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${corpus[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-}
-run_suite() { # build-dir, cmake options...
-  configure_and_build "$@"
-  # The Windows and browser tests run in their own steps, with Wine or the
-  # web build set up for them.
-  ctest --test-dir "$1" --output-on-failure -j"$jobs" -LE 'windows|e2e-web'
+# run_preset NAME: configures, builds and tests with CMakePresets.json's
+# presets of that name (its folder, options, labels and the sanitizers'
+# settings). The full presets leave out the Windows and browser tests, which
+# run in their own steps with Wine or the web build set up for them.
+run_preset() {
+  cmake --preset "$1" "${corpus[@]}" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
 }
 
 if [ "$mode" = quick ]; then
-  configure_and_build build
-  ctest --test-dir build --output-on-failure -j"$jobs" -LE "$not_unit"
-  echo "Unit tests passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
+  run_preset quick
+  echo "Unit tests (-L unit) passed. Left out: the end-to-end tests (ctest -L e2e, -L e2e-wayland),"
   echo "the stability run (-L stability), the installing and packaging tests"
   echo "(-L 'install|metadata|package|setup'), the Windows build and its tests under"
   echo "Wine, the web build and its tests (-L e2e-web), the sanitizer build, fuzzing,"
@@ -83,18 +75,16 @@ if [ "$mode" = quick ]; then
   exit 0
 fi
 if [ "$mode" != sanitize ]; then
-  run_suite build -DTITLESCREEN_BENCH=ON
+  if [ "$mode" = ci ]; then run_preset ci; else run_preset full; fi
   scripts/test-windows.sh build
   scripts/test-web.sh build
   # After the packaging tests: the .deb comes from their Debian tree.
   scripts/test-sdl-matrix.sh build
 fi
 if [ "$mode" = sanitize ] || [ "$mode" = ci ]; then
-  # tests/lsan.supp: what system libraries leave behind on a real X server.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLESCREEN_SANITIZE=ON \
-    -DTITLESCREEN_BENCH=OFF
+  # The sanitize preset points LSAN_OPTIONS at tests/lsan.supp: what system
+  # libraries leave behind on a real X server.
+  run_preset sanitize
 fi
 if [ "$mode" = ci ]; then
   fuzz/run_fuzz.sh 60

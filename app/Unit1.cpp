@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <iterator>
+
 TForm1* Form1 = nullptr;
 
 const TFormDescription Form1Description = [] {
@@ -18,6 +20,22 @@ const TFormDescription Form1Description = [] {
 namespace {
 constexpr std::uint8_t kTitleState = 0;
 constexpr std::uint8_t kPlayingState = 1;
+
+// The title menu's items, top to bottom: an item's index is its place in
+// both lists, which the key handler's cases name.
+enum TitleItem : std::int32_t { kBeginGame, kSetGame, kExitGame };
+constexpr const char* kTitleItems[] = {"begin game", "set game", "exit game"};
+static_assert(std::size(kTitleItems) == kExitGame + 1, "a text for every item");
+
+// The box is 100 pixels wide, wide enough for twelve characters; each line
+// takes a gap of kMenuSpacing above it and a glyph's height (the sheet's 8),
+// and below the last one the band's half gap and one more gap: 60 pixels
+// for three lines.
+constexpr std::int32_t kMenuWidth = 100;
+constexpr std::int32_t kMenuSpacing = 8;
+constexpr auto kMenuLines = static_cast<std::int32_t>(std::size(kTitleItems));
+constexpr std::int32_t kMenuHeight =
+    kMenuLines * (kMenuSpacing + 8) + kMenuSpacing / 2 + kMenuSpacing;
 }  // namespace
 
 TForm1::TForm1(TApplication* Owner) : TRK_form(Owner, Form1Description) {
@@ -43,11 +61,10 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 
   {
     TStringList items;
-    items.Add("begin game");
-    items.Add("set game");
-    items.Add("exit game");
-    Menu = std::make_unique<TRK_menu>(Platform.get(), true, &items, 8, (Platform->Width - 100) / 2,
-                                      (Platform->Height - 60) / 2, 100, 60);
+    for (const char* text : kTitleItems) items.Add(text);
+    Menu = std::make_unique<TRK_menu>(
+        Platform.get(), true, &items, kMenuSpacing, (Platform->Width - kMenuWidth) / 2,
+        (Platform->Height - kMenuHeight) / 2, kMenuWidth, kMenuHeight);
     Menu->SetVelocity(1, 1);
   }
   Menu->BorderColor = clGreen;
@@ -81,11 +98,13 @@ void TForm1::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shift*/) 
   if (State == kTitleState && Menu && Platform) {
     if (Key == VK_RETURN) {
       switch (Menu->Current) {
-        case 0:
+        case kBeginGame:
           State = kPlayingState;
           Platform->SetBackground(NextPicture.get());
           break;
-        case 2:
+        case kSetGame:
+          break;
+        case kExitGame:
           Close();
           break;
         default:

@@ -20,7 +20,6 @@ out=${1:-build-web}
 shift || true
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-jobs=$(build_jobs)
 
 if ! command -v emcmake >/dev/null; then
   scripts/install-deps.sh web
@@ -60,4 +59,4 @@ emcmake cmake -S . -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
   -DSDL2_DIR="$sdl/prefix/lib/cmake/SDL2" -DTITLESCREEN_HOST_TOOLS="$out/host-tools/tools" \
   -DTITLESCREEN_BENCH=OFF "$@" >/dev/null
-cmake --build "$out" -j"$jobs"
+cmake --build "$out"

@@ -17,7 +17,6 @@ shift || true
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(build_jobs)
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/install-deps.sh windows
@@ -45,4 +44,4 @@ host_tools "$out"
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$sdl/prefix" -DTITLESCREEN_HOST_TOOLS="$out/host-tools/tools" \
   -DTITLESCREEN_BENCH=OFF "$@" >/dev/null
-cmake --build "$out" -j"$jobs"
+cmake --build "$out"

@@ -32,14 +32,16 @@ stop_unless_found() {
 # step WHAT...: a heading with the time, before a long step.
 step() { echo "== $* ($(date -u +%T))"; }
 
-# How many jobs a build or a test run may use: the cores, at most 4, so
-# that a shared machine keeps some for others.
-build_jobs() {
-  local n
-  n=$(nproc)
-  [ "$n" -gt 4 ] && n=4
-  echo "$n"
-}
+# How many jobs a build and a test run may use, for cmake --build and ctest
+# (and CPack's builds) in every script and test that sources this: the cores,
+# at most 4, so that a shared machine keeps some for others. A value set
+# before stays.
+if [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+  [ "$CMAKE_BUILD_PARALLEL_LEVEL" -gt 4 ] && CMAKE_BUILD_PARALLEL_LEVEL=4
+fi
+export CMAKE_BUILD_PARALLEL_LEVEL
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CMAKE_BUILD_PARALLEL_LEVEL}
 
 # corpus: the CMake option that points a build at the bitmap corpus when
 # TITLESCREEN_BMPSUITE_DIR names it, else nothing ("${corpus[@]}").
@@ -70,7 +72,7 @@ sdl_once() {
   echo "Building SDL2 $(cat "$sdl/source/version") for $what (static, video only; once, some minutes)"
   "$@" -S "$src" -B "$sdl/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/prefix" \
     >"$sdl/configure.log" 2>&1 || { cat "$sdl/configure.log" >&2; return 1; }
-  cmake --build "$sdl/build" -j"$(build_jobs)" >"$sdl/build.log" ||
+  cmake --build "$sdl/build" >"$sdl/build.log" ||
     { tail -50 "$sdl/build.log" >&2; return 1; }
   cmake --install "$sdl/build" >/dev/null
   cp "$sdl/source/version" "$sdl/prefix/version"
@@ -85,5 +87,5 @@ sdl_once() {
 host_tools() {
   cmake -S . -B "$1/host-tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DTITLESCREEN_BENCH=OFF >/dev/null
-  cmake --build "$1/host-tools" -j"$(build_jobs)" --target embed makefont makeicon makesamples
+  cmake --build "$1/host-tools" --target embed makefont makeicon makesamples
 }

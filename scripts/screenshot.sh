@@ -10,6 +10,7 @@
 # a pixel a frame, so two runs differ in where the box is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 build=${1:-build}
 out=${2:-doc/titlescreen.png}
 case "$build" in -*) echo "usage: $0 [BUILD_DIR] [OUTPUT_PNG]" >&2; exit 2 ;; esac
@@ -22,7 +23,7 @@ for tool in Xvfb xwininfo import convert; do
   }
 done
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc | awk '{print ($1 > 4) ? 4 : $1}')" --target titlescreen samples
+cmake --build "$build" --target titlescreen samples
 
 work=$(mktemp -d)
 xvfb=

@@ -36,7 +36,6 @@ if [ "$suite" != trixie ]; then
   build13=$work/build-$suite
   suite_name="Debian $suite"
 fi
-jobs=$(build_jobs)
 mkdir -p "$work"
 
 start=$SECONDS
@@ -85,7 +84,8 @@ done
 
 # A command in the root, with a clean environment and the run's demands.
 in_root() {
-  local pass=() name
+  local pass=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL"
+    "CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL") name
   [ -n "$corpus_dir" ] && pass+=("TITLESCREEN_BMPSUITE=$corpus_dir")
   for name in E2E WAYLAND PACKAGING CORPUS; do
     local variable=TITLESCREEN_REQUIRE_$name
@@ -135,7 +135,7 @@ step "$suite_name: building on $(which_sdl)"
 t=$SECONDS
 in_root cmake -S "$src" -B "$build13" -DCMAKE_BUILD_TYPE=Release -DTITLESCREEN_BENCH=OFF \
   "${corpus[@]}" >"$work/configure.log" || { cat "$work/configure.log" >&2; exit 1; }
-in_root cmake --build "$build13" -j"$jobs" >"$work/build.log" 2>&1 ||
+in_root cmake --build "$build13" >"$work/build.log" 2>&1 ||
   { tail -50 "$work/build.log" >&2; exit 1; }
 warnings=$(grep -c 'warning:' "$work/build.log" || true)
 echo "built in $((SECONDS - t)) s, $warnings warnings"
@@ -150,7 +150,7 @@ for sdl in "${sdls[@]}"; do
   # stability run is left to it too, and so are the desktops' sessions
   # (GNOME's and KDE's), whose packages the root does not carry: they show
   # the compositors, which SDL's version does not change.
-  if ! in_root ctest --test-dir "$build13" --output-on-failure -j"$jobs" \
+  if ! in_root ctest --test-dir "$build13" --output-on-failure \
     -LE 'windows|e2e-web|stability|e2e-gnome|e2e-kde' 2>&1 | tee "$work/ctest-$sdl.log"; then
     failed+=("the tests on $what:
 $(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|.*Exception|SEGFAULT|Subprocess.*)\)' \

@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/common.sh
 native=${1:-build}
-jobs=$(build_jobs)
 
 missing=()
 for tool in emcc emcmake node; do
@@ -29,7 +28,7 @@ echo "web build: $((SECONDS - start)) s"
 
 t=$SECONDS
 step "Suites under node"
-ctest --test-dir build-web -L web -j"$jobs" --output-on-failure
+ctest --test-dir build-web -L web --output-on-failure
 echo "suites: $((SECONDS - t)) s"
 
 t=$SECONDS
@@ -37,8 +36,8 @@ step "The page in Chromium"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j"$jobs" --target e2e_tests
+cmake --build "$native" --target e2e_tests
 TITLESCREEN_WEB_PAGE=$root/build-web/app TITLESCREEN_REQUIRE_WEB=${TITLESCREEN_REQUIRE_WEB:-0} \
-  ctest --test-dir "$native" -L e2e-web -j"$jobs" --output-on-failure
+  ctest --test-dir "$native" -L e2e-web --output-on-failure
 echo "end to end: $((SECONDS - t)) s"
 echo "Web step: $((SECONDS - start)) s"

@@ -12,7 +12,6 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/common.sh
 native=${1:-build}
-jobs=$(build_jobs)
 wine_sh=$root/scripts/wine.sh
 
 missing=()
@@ -68,7 +67,7 @@ cp -a "$template" "$suites"
 # waits for Wine's services, which also hold CTest's output pipe.
 server_prefix=$suites
 env -u DISPLAY "$wine_sh" "$suites" warm >>"$wine_dir/wineboot.log" 2>&1
-"$wine_sh" "$suites" run env -u DISPLAY ctest --test-dir build-win -L windows -j"$jobs" --output-on-failure
+"$wine_sh" "$suites" run env -u DISPLAY ctest --test-dir build-win -L windows --output-on-failure
 stop_server
 echo "suites: $((SECONDS - t)) s"
 
@@ -77,9 +76,9 @@ step "titlescreen.exe end to end"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j"$jobs" --target e2e_tests
+cmake --build "$native" --target e2e_tests
 TITLESCREEN_WINDOWS_EXE=$root/build-win/app/titlescreen.exe TITLESCREEN_WINE_PREFIX=$template \
-  ctest --test-dir "$native" -L windows -j"$jobs" --output-on-failure
+  ctest --test-dir "$native" -L windows --output-on-failure
 echo "end to end: $((SECONDS - t)) s"
 
 rm -rf "$wine_dir"

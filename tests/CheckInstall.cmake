@@ -11,6 +11,7 @@
 #                     path by which the program finds it from its folder
 #   -DDOCUMENTS=a|b   the documents installed beside the README, relative
 #                     to its folder
+#   -DPICTURES=a|b    the pictures installed for the program
 #   -DSTAGE=...       install under this DESTDIR (the build's own prefix), or
 #   -DAT_PREFIX=ON    install with --prefix PREFIX, no DESTDIR
 set(id io.github.titlescreen.titlescreen)
@@ -29,10 +30,11 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
 
+string(REPLACE "|" ";" pictures "${PICTURES}")
+list(TRANSFORM pictures PREPEND ${DATADIR}/titlescreen/)
 set(expected
     ${BINDIR}/titlescreen
-    ${DATADIR}/titlescreen/bkg1.bmp
-    ${DATADIR}/titlescreen/op00.bmp
+    ${pictures}
     ${DATAROOTDIR}/applications/${id}.desktop
     ${DATAROOTDIR}/metainfo/${id}.metainfo.xml
     ${DATAROOTDIR}/man/man6/titlescreen.6

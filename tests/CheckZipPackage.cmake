@@ -1,6 +1,7 @@
 # Included by the package checks run with cmake -P: makes cpack's .zip of
 # BUILD_DIR in WORK, unpacks it in WORK/unpacked and fails unless it is one
-# folder NAME holding exactly the files named in package_files.
+# folder NAME holding exactly the files named in package_files, whose
+# README.md links to nothing outside it.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${WORK} WORKING_DIRECTORY ${BUILD_DIR}
@@ -24,3 +25,16 @@ list(SORT expected)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${NAME}.zip holds\n  ${entries}\nexpected\n  ${expected}")
 endif()
+# The README's links hold in the zip: a link that is neither an address nor
+# a place in the README itself names a file the folder carries.
+file(READ ${WORK}/unpacked/${NAME}/README.md readme)
+string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${readme}")
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "^\\]\\(([^)#]*).*" "\\1" target "${link}")
+  if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+    continue()
+  endif()
+  if(NOT EXISTS ${WORK}/unpacked/${NAME}/${target})
+    message(FATAL_ERROR "README.md in ${NAME}.zip links to ${target}, which the zip lacks")
+  endif()
+endforeach()

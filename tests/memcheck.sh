@@ -54,7 +54,7 @@ program="$build_dir/app/titlescreen"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "memcheck: $tool is not installed" >&2; exit 2; }
 done
-cp "$build_dir/samples/bkg1.bmp" "$build_dir/samples/op00.bmp" "$work/"
+cp "$build_dir"/samples/*.bmp "$work/"
 tests/e2e/start-xvfb.sh "$work/display" >/dev/null 2>&1 &
 xvfb=$!
 # The server's number, ended by a newline, once it takes clients.

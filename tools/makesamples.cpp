@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -290,14 +291,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const struct {
-    const char* Name;
-    TPicture Picture;
-  } pictures[] = {{"bkg1.bmp", TitleBackground()}, {"op00.bmp", FirstScene()}};
-  for (const auto& picture : pictures) {
-    const std::string path = dir + "/" + picture.Name;
+  // The names come from the build's list of pictures, in its order; a
+  // picture added there needs its painting added here.
+  const char* const names[] = {TITLESCREEN_PICTURES};
+  const TPicture pictures[] = {TitleBackground(), FirstScene()};
+  static_assert(std::size(names) == std::size(pictures),
+                "one painting for each picture the build names");
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    const std::string path = dir + "/" + names[i];
     if (!bmpwriter::WriteFile(
-            path, bmpwriter::Encode24(width, height, picture.Picture.Encode(width, height)))) {
+            path, bmpwriter::Encode24(width, height, pictures[i].Encode(width, height)))) {
       std::fprintf(stderr, "makesamples: cannot write %s\n", path.c_str());
       return 1;
     }

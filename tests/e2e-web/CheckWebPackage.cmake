@@ -1,16 +1,20 @@
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DNAME=<package file name>
-#       -P CheckWebPackage.cmake
+#       -DPICTURES=a.bmp|b.bmp -P CheckWebPackage.cmake
 # cpack's .zip of the web build unpacks to one folder that a web host serves
 # as it is: the page (also as index.html), its .js and .wasm, its icon, the
-# two pictures it fetches, the README for a web host (doc/web-host.md), the
+# pictures it fetches, the README for a web host (doc/web-host.md), the
 # licence and the news.
-set(package_files LICENSE NEWS.md README.md bkg1.bmp index.html op00.bmp titlescreen.html
-                  titlescreen.js titlescreen.png titlescreen.wasm)
+string(REPLACE "|" ";" pictures "${PICTURES}")
+set(package_files LICENSE NEWS.md README.md index.html titlescreen.html titlescreen.js
+                  titlescreen.png titlescreen.wasm ${pictures})
 include(${CMAKE_CURRENT_LIST_DIR}/../CheckZipPackage.cmake)
-foreach(pair "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
-             "titlescreen.js|titlescreen.js" "titlescreen.wasm|titlescreen.wasm"
-             "titlescreen.png|titlescreen.png"
-             "bkg1.bmp|bkg1.bmp" "op00.bmp|op00.bmp")
+set(pairs "titlescreen.html|titlescreen.html" "titlescreen.html|index.html"
+          "titlescreen.js|titlescreen.js" "titlescreen.wasm|titlescreen.wasm"
+          "titlescreen.png|titlescreen.png")
+foreach(picture IN LISTS pictures)
+  list(APPEND pairs "${picture}|${picture}")
+endforeach()
+foreach(pair IN LISTS pairs)
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 built)
   list(GET files 1 packed)

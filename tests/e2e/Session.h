@@ -25,6 +25,10 @@ struct TRect {
   int Height = 0;
 };
 std::string Describe(const TRect& r);  // "320 x 200 at (352, 284)"
+// Whether r lies wholly on a screen of width x height at (0, 0).
+inline bool OnScreen(const TRect& r, int width, int height) {
+  return r.Left >= 0 && r.Top >= 0 && r.Left + r.Width <= width && r.Top + r.Height <= height;
+}
 
 // A window as a session sees it: the session's own handle (an X window id,
 // a pid under sway), its title, and what a screenshot of it covers, on the

@@ -5,22 +5,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Required.h"
+#include "ToolsTest.h"
 
 namespace e2e {
 
 void SessionTest::SetUp() {
   // Without its tools the test skips, unless the run requires them.
   const TSessionKind kind = Kind();
-  if (const std::string missing = MissingFor(kind); !missing.empty()) {
-    const std::string variable = std::string("TITLESCREEN_REQUIRE_") + RequirementOf(kind);
-    if (Required(RequirementOf(kind))) {
-      FAIL() << "the " << NameOf(kind) << " session needs " << missing << " (" << variable
-             << " is set)";
-    }
-    GTEST_SKIP() << "the " << NameOf(kind) << " session needs " << missing << " (" << variable
-                 << "=1 makes this a failure)";
-  }
+  SkipOrFailWithout(std::string("the ") + NameOf(kind) + " session", MissingFor(kind),
+                    RequirementOf(kind));
+  if (IsSkipped() || HasFatalFailure()) return;
   Dir_ = MakeTestFolder();
   ASSERT_FALSE(Dir_.empty()) << "cannot make a folder for the test";
   Session = NewSession(kind, Dir_);

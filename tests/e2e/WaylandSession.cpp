@@ -87,10 +87,7 @@ std::string TWaylandSession::DescribeWindows() {
 
 std::optional<TImage> TWaylandSession::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
-  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > kOutputWidth ||
-      r.Top + r.Height > kOutputHeight) {
-    return std::nullopt;
-  }
+  if (!OnScreen(r, kOutputWidth, kOutputHeight)) return std::nullopt;
   TSwayWindow at;
   at.Left = r.Left;
   at.Top = r.Top;

@@ -120,10 +120,7 @@ std::string TX11Session::DescribeWindows() {
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
   const TImage screen = X_->Screenshot();
-  if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > screen.Width ||
-      r.Top + r.Height > screen.Height) {
-    return std::nullopt;
-  }
+  if (!OnScreen(r, screen.Width, screen.Height)) return std::nullopt;
   return screen.Crop(r.Left, r.Top, r.Width, r.Height);
 }
 

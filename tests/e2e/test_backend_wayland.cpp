@@ -15,9 +15,9 @@
 
 #include "BackendTesting.h"
 #include "Process.h"
-#include "Required.h"
 #include "SdlVersion.h"
 #include "SwaySession.h"
+#include "ToolsTest.h"
 
 namespace {
 
@@ -26,17 +26,10 @@ namespace {
 constexpr std::int32_t kWidth = 96;
 constexpr std::int32_t kHeight = 64;
 
-class BackendUnderSway : public ::testing::Test {
+class BackendUnderSway : public e2e::ToolsTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = e2e::MissingWaylandTools(); !missing.empty()) {
-      if (Required("WAYLAND")) FAIL() << "this test needs " << missing;
-      GTEST_SKIP() << "this test needs " << missing
-                   << " (TITLESCREEN_REQUIRE_WAYLAND=1 makes this a failure)";
-    }
-    std::string pattern = "/tmp/titlescreen-backend-sway-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
+    if (!Prepare(e2e::MissingWaylandTools(), "WAYLAND")) return;
     Sway_ = std::make_unique<e2e::TSwaySession>(Dir_, false);
     for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
     for (const std::string& entry : Sway_->ProgramEnvironment()) {
@@ -51,7 +44,7 @@ class BackendUnderSway : public ::testing::Test {
     Window_.reset();
     backend::Stop();
     Sway_.reset();
-    if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+    ToolsTest::TearDown();
   }
 
   // A shown window presenting frames of one colour until the compositor
@@ -85,7 +78,6 @@ class BackendUnderSway : public ::testing::Test {
   }
   static std::string Maps() { return e2e::ReadWholeFile("/proc/self/maps"); }
 
-  std::string Dir_;
   std::unique_ptr<e2e::TSwaySession> Sway_;
   backend::TWindowHandle Window_;
 };

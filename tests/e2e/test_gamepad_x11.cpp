@@ -7,39 +7,30 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "BackendTesting.h"
-#include "Required.h"
+#include "ToolsTest.h"
 #include "VirtualPad.h"
 #include "XSession.h"
 
 namespace {
 
-class GamepadUnderX11 : public ::testing::Test {
+class GamepadUnderX11 : public e2e::ToolsTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = e2e::MissingTools(false); !missing.empty()) {
-      if (Required("E2E")) FAIL() << "this test needs " << missing << "; ./test.sh installs them";
-      GTEST_SKIP() << "this test needs " << missing
-                   << " (TITLESCREEN_REQUIRE_E2E=1 makes this a failure)";
-    }
-    std::string pattern = "/tmp/titlescreen-padx-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
+    if (!Prepare(e2e::MissingTools(false), "E2E")) return;
     Session_ = std::make_unique<e2e::TXSession>(Dir_, false);
     setenv("DISPLAY", Session_->Display().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
   }
   void TearDown() override {
     Session_.reset();
-    if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+    ToolsTest::TearDown();
   }
 
-  std::string Dir_;
   std::unique_ptr<e2e::TXSession> Session_;
 };
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,22 +14,15 @@
 
 #include "BackendTesting.h"
 #include "Process.h"
-#include "Required.h"
+#include "ToolsTest.h"
 #include "XSession.h"
 
 namespace {
 
-class X11WithoutXlib : public ::testing::Test {
+class X11WithoutXlib : public e2e::ToolsTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = e2e::MissingTools(true); !missing.empty()) {
-      if (Required("E2E")) FAIL() << "this test needs " << missing << "; ./test.sh installs them";
-      GTEST_SKIP() << "this test needs " << missing
-                   << " (TITLESCREEN_REQUIRE_E2E=1 makes this a failure)";
-    }
-    std::string pattern = "/tmp/titlescreen-noxlib-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
+    if (!Prepare(e2e::MissingTools(true), "E2E")) return;
     Session_ = std::make_unique<e2e::TXSession>(Dir_, true);
     setenv("DISPLAY", Session_->Display().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
@@ -38,10 +30,9 @@ class X11WithoutXlib : public ::testing::Test {
   void TearDown() override {
     backend::Stop();
     Session_.reset();
-    if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
+    ToolsTest::TearDown();
   }
 
-  std::string Dir_;
   std::unique_ptr<e2e::TXSession> Session_;
 };
 

@@ -1,6 +1,7 @@
 // The embedded glyph sheet "FONT" and icon "MAINICON": their stored format,
-// colours and, for the sheet, the drawing style of every cell. Also writes
-// glyph_sheet.bmp, the sheet enlarged eight times, for a person to look at.
+// colours and, for the sheet, the drawing style of every cell. A picture of
+// the sheet enlarged for a person to look at is the build's target
+// glyph_sheet_review (tools/reviewfont.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "BmpCodec.h"
-#include "BmpWriter.h"
 #include "EmbeddedResources.h"
 #include "Resources.h"
 
@@ -240,26 +240,6 @@ TEST_F(GlyphSheet, DecodesToThePictureItsIndicesDescribe) {
           << "(" << x << ", " << y << ")";
     }
   }
-}
-
-// Not a check of the sheet's shapes (the tests above are): a picture for
-// review, each cell enlarged eight times and set off by grey gaps.
-TEST_F(GlyphSheet, WritesAnEnlargedPictureForReview) {
-  constexpr int kScale = 8, kGap = 4;
-  const int width = kCells * (8 * kScale + kGap) + kGap, height = 8 * kScale + 2 * kGap;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x606060);
-  for (int cell = 0; cell < kCells; ++cell) {
-    for (int y = 0; y < 8 * kScale; ++y) {
-      for (int x = 0; x < 8 * kScale; ++x) {
-        const std::uint8_t i = Index(cell * 8 + x / kScale, y / kScale);
-        const std::uint8_t* quad = Font->Data + 40 + i * 4;
-        pixels[static_cast<std::size_t>(y + kGap) * width + kGap + cell * (8 * kScale + kGap) + x] =
-            quad[2] | (quad[1] << 8) | (quad[0] << 16);
-      }
-    }
-  }
-  EXPECT_TRUE(bmpwriter::WriteFile(std::string(TEST_OUTPUT_DIR) + "/glyph_sheet.bmp",
-                                   bmpwriter::Encode24(width, height, pixels)));
 }
 
 TEST(EmbeddedResources, FindResourceFindsBothEntriesOfTheInstalledTable) {

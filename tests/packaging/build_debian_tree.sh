@@ -10,10 +10,9 @@ if command -v dpkg-buildflags >/dev/null 2>&1; then
   # CMake reads no CPPFLAGS; Debian's build tools pass them on like this.
   export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 fi
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+. "$(dirname "$0")/../../scripts/common.sh"
 cmake -S "$source" -B "$tree" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
   >/dev/null
-cmake --build "$tree" -j"$jobs" >/dev/null
+cmake --build "$tree" >/dev/null

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# check_deb.sh TREE VERSION [STANDIN]: CPack makes the .deb from the Debian build, with
-# Debian's fields, the dependencies that dpkg-shlibdeps reads from the
-# binary, the copyright file, the changelog and the compressed manual page;
-# lintian then finds no error and no warning.
+# check_deb.sh TREE VERSION PICTURES [STANDIN]: CPack makes the .deb from the Debian
+# build, with Debian's fields, the dependencies that dpkg-shlibdeps reads
+# from the binary, the program's pictures (PICTURES: a.bmp|b.bmp), the
+# copyright file, the changelog and the compressed manual page; lintian then
+# finds no error and no warning.
 . "$(dirname "$0")/lib.sh"
-tree=$1 version=$2 standin=${3:-}
+tree=$1 version=$2 pictures=$3 standin=${4:-}
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need lintian lintian
@@ -27,7 +28,8 @@ esac
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no extended description: $(field Description)"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for f in ./usr/games/titlescreen ./usr/share/games/titlescreen/bkg1.bmp \
+IFS='|' read -ra pictures <<<"$pictures"
+for f in ./usr/games/titlescreen "${pictures[@]/#/./usr/share/games/titlescreen/}" \
   ./usr/share/doc/titlescreen/copyright ./usr/share/doc/titlescreen/changelog.gz \
   ./usr/share/man/man6/titlescreen.6.gz \
   ./usr/share/applications/io.github.titlescreen.titlescreen.desktop \

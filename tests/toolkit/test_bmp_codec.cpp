@@ -211,121 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpCodecDepth, ::testing::ValuesIn(kDepthCases)
                            return std::string(info.param.Name);
                          });
 
-TEST(BmpCodec, TableOfZeroColoursMeansFullTable) {
-  TBmp bmp;
-  bmp.Width = 2;
-  bmp.Height = 1;
-  bmp.BitCount = 8;
-  bmp.ColorsUsed = 0;
-  bmp.Palette.assign(256, kA);
-  bmp.Palette[255] = kD;
-  bmp.Pixels = {255, 0, 0, 0};
-  ExpectPixels(DecodeFile(bmp.File()), 2, 1, {kD, kA});
-  ExpectPixels(DecodePacked(bmp.Info()), 2, 1, {kD, kA});
-}
-
-TEST(BmpCodec, TopDownRowsComeFirst) {
-  TBmp bmp;
-  bmp.Width = 2;
-  bmp.Height = -3;
-  bmp.BitCount = 8;
-  bmp.Palette = {kA, kB, kC};
-  bmp.ColorsUsed = 3;
-  bmp.Pixels = {0, 0, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0};
-  ExpectPixels(DecodeFile(bmp.File()), 2, 3, {kA, kA, kB, kB, kC, kA});
-}
-
-TEST(BmpCodec, LastRowMayLackItsPadding) {
-  TBmp bmp;
-  bmp.Width = 1;
-  bmp.Height = 2;
-  bmp.BitCount = 24;
-  bmp.Pixels = {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44};
-  ExpectPixels(DecodeFile(bmp.File()), 1, 2, {kB, kA});
-  bmp.Pixels.pop_back();
-  EXPECT_TRUE(Refused(bmp.File()));
-}
-
-TEST(BmpCodec, PixelOffsetSkipsGapAfterTable) {
-  TBmp bmp;
-  bmp.Width = 1;
-  bmp.Height = 1;
-  bmp.BitCount = 8;
-  bmp.Palette = {kA, kB};
-  bmp.ColorsUsed = 2;
-  bmp.Pixels = {0xEE, 0xEE, 0xEE, 0xEE, 1, 0, 0, 0};
-  bmp.PixelOffset = 14 + 40 + 8 + 4;
-  ExpectPixels(DecodeFile(bmp.File()), 1, 1, {kB});
-}
-
-// A pixel offset inside the colour table cuts the table short (OS/2 files
-// with fewer than 2^n entries).
-TEST(BmpCodec, PixelOffsetCutsColourTableShort) {
-  TBmp bmp;
-  bmp.HeaderSize = 12;
-  bmp.Width = 2;
-  bmp.Height = 1;
-  bmp.BitCount = 4;
-  bmp.Palette = {kA, kB, kC};
-  bmp.Pixels = {0x21, 0, 0, 0};
-  bmp.PixelOffset = 14 + 12 + 3 * 3;
-  ExpectPixels(DecodeFile(bmp.File()), 2, 1, {kC, kB});
-  bmp.Pixels = {0x31, 0, 0, 0};  // index 3 is past the three entries
-  EXPECT_TRUE(Refused(bmp.File()));
-}
-
-// 16-bit masks of 5 and 6 bits: round(v * 255 / 31) and round(v * 255 / 63).
-TEST(BmpCodec, BitFields565WidenByRounding) {
-  TBmp bmp;
-  bmp.Width = 4;
-  bmp.Height = 1;
-  bmp.BitCount = 16;
-  bmp.Compression = kBitFields;
-  bmp.Masks = {0xF800, 0x07E0, 0x001F};
-  auto pixel = [](unsigned r, unsigned g, unsigned b) { return (r << 11) | (g << 5) | b; };
-  for (std::uint32_t p : {pixel(1, 1, 15), pixel(16, 32, 30), pixel(31, 63, 0), pixel(0, 31, 1)}) {
-    Put16(bmp.Pixels, p);
-  }
-  ExpectPixels(DecodeFile(bmp.File()), 4, 1,
-               {RGB(8, 4, 123), RGB(132, 130, 247), RGB(255, 255, 0), RGB(0, 125, 8)});
-}
-
-// Channels wider than 8 bits round too: 10 bits, round(v * 255 / 1023).
-TEST(BmpCodec, BitFieldsWiderThanEightBitsRound) {
-  TBmp bmp;
-  bmp.Width = 2;
-  bmp.Height = 1;
-  bmp.BitCount = 32;
-  bmp.Compression = kBitFields;
-  bmp.Masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
-  Put32(bmp.Pixels, (512u << 20) | (2u << 10) | 3u);
-  Put32(bmp.Pixels, 0xC0000000u | (1023u << 20) | (1019u << 10) | 0u);
-  ExpectPixels(DecodeFile(bmp.File()), 2, 1, {RGB(128, 0, 1), RGB(255, 254, 0)});
-}
-
-TEST(BmpCodec, BitFieldsInAnyOrder) {
-  TBmp bmp;
-  bmp.Width = 1;
-  bmp.Height = 1;
-  bmp.BitCount = 32;
-  bmp.Compression = kBitFields;
-  bmp.Masks = {0x0000FF00, 0xFF000000, 0x00FF0000};  // x, blue, red, green from the bottom
-  bmp.Pixels = {0x77, 0x11, 0x33, 0x22};
-  ExpectPixels(DecodeFile(bmp.File()), 1, 1, {RGB(0x11, 0x22, 0x33)});
-}
-
-TEST(BmpCodec, AlphaBitFieldsAfterInfoHeader) {
-  TBmp bmp;
-  bmp.Width = 1;
-  bmp.Height = 1;
-  bmp.BitCount = 16;
-  bmp.Compression = kAlphaBitFields;
-  bmp.Masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
-  bmp.Pixels = {0x5A, 0x73, 0, 0};  // alpha 7, red 3, green 5, blue 10
-  ExpectPixels(DecodeFile(bmp.File()), 1, 1, {RGB(51, 85, 170)});
-  ExpectPixels(DecodePacked(bmp.Info()), 1, 1, {RGB(51, 85, 170)});
-}
-
 // Headers of 52, 56, 108 and 124 bytes carry the masks; with BI_RGB they are
 // ignored. The masks put red in the lowest byte, the file's bytes blue first:
 // the same two pixels read one way or the other.
@@ -369,68 +254,245 @@ INSTANTIATE_TEST_SUITE_P(Headers, BmpCodecLongHeader,
                                   (info.param.Compression == kRgb ? "Rgb" : "BitFields");
                          });
 
-TEST(BmpCodec, V5PalettedFile) {
+// Layouts besides the plain depths, each a small picture built field by
+// field, read as a file, as a packed DIB or both, where the layout can be
+// either; some with a change that makes the same file refused.
+enum class TReads { File, Packed, Both };
+
+struct TLayoutCase {
+  const char* Name;
+  TBmp (*Make)();
+  std::int32_t Width, Height;
+  std::vector<TColor> Expected;  // top row first
+  TReads Reads;
+  void (*Break)(TBmp&) = nullptr;  // then refused as a file
+};
+
+void PrintTo(const TLayoutCase& c, std::ostream* os) { *os << c.Name; }
+
+TBmp Picture(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
   TBmp bmp;
-  bmp.HeaderSize = 124;
-  bmp.Width = 3;
-  bmp.Height = 1;
-  bmp.BitCount = 4;
-  bmp.Palette = {kA, kB, kC};
-  bmp.ColorsUsed = 3;
-  bmp.Pixels = {0x21, 0x00, 0, 0};
-  ExpectPixels(DecodeFile(bmp.File()), 3, 1, {kC, kB, kA});
-  ExpectPixels(DecodePacked(bmp.Info()), 3, 1, {kC, kB, kA});
+  bmp.Width = width;
+  bmp.Height = height;
+  bmp.BitCount = bitCount;
+  return bmp;
 }
 
-// OS/2 1.x: 16-bit sizes, 3-byte table entries, always 2^n of them.
-TEST(BmpCodec, Os2CoreHeader) {
-  TBmp bmp;
-  bmp.HeaderSize = 12;
-  bmp.Width = 3;
-  bmp.Height = 2;
-  bmp.BitCount = 1;
-  bmp.Palette = {kC, kD};
-  bmp.Pixels = {0x40, 0, 0, 0, 0xA0, 0, 0, 0};
-  ExpectPixels(DecodeFile(bmp.File()), 3, 2, {kD, kC, kD, kC, kD, kC});
-  ExpectPixels(DecodePacked(bmp.Info()), 3, 2, {kD, kC, kD, kC, kD, kC});
+std::uint32_t Rgb565(unsigned r, unsigned g, unsigned b) { return (r << 11) | (g << 5) | b; }
+
+const TLayoutCase kLayoutCases[] = {
+    {"TableOfZeroColoursMeansFullTable",
+     [] {
+       TBmp bmp = Picture(2, 1, 8);
+       bmp.ColorsUsed = 0;
+       bmp.Palette.assign(256, kA);
+       bmp.Palette[255] = kD;
+       bmp.Pixels = {255, 0, 0, 0};
+       return bmp;
+     },
+     2,
+     1,
+     {kD, kA},
+     TReads::Both},
+    {"TopDownRowsComeFirst",
+     [] {
+       TBmp bmp = Picture(2, -3, 8);
+       bmp.Palette = {kA, kB, kC};
+       bmp.ColorsUsed = 3;
+       bmp.Pixels = {0, 0, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0};
+       return bmp;
+     },
+     2,
+     3,
+     {kA, kA, kB, kB, kC, kA},
+     TReads::File},
+    // Short of its last pixel's byte, it is refused.
+    {"LastRowMayLackItsPadding",
+     [] {
+       TBmp bmp = Picture(1, 2, 24);
+       bmp.Pixels = {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44};
+       return bmp;
+     },
+     1,
+     2,
+     {kB, kA},
+     TReads::File,
+     [](TBmp& b) { b.Pixels.pop_back(); }},
+    {"PixelOffsetSkipsGapAfterTable",
+     [] {
+       TBmp bmp = Picture(1, 1, 8);
+       bmp.Palette = {kA, kB};
+       bmp.ColorsUsed = 2;
+       bmp.Pixels = {0xEE, 0xEE, 0xEE, 0xEE, 1, 0, 0, 0};
+       bmp.PixelOffset = 14 + 40 + 8 + 4;
+       return bmp;
+     },
+     1,
+     1,
+     {kB},
+     TReads::File},
+    // A pixel offset inside the colour table cuts the table short (OS/2
+    // files with fewer than 2^n entries); index 3 is then past the three
+    // entries, and refused.
+    {"PixelOffsetCutsColourTableShort",
+     [] {
+       TBmp bmp = Picture(2, 1, 4);
+       bmp.HeaderSize = 12;
+       bmp.Palette = {kA, kB, kC};
+       bmp.Pixels = {0x21, 0, 0, 0};
+       bmp.PixelOffset = 14 + 12 + 3 * 3;
+       return bmp;
+     },
+     2,
+     1,
+     {kC, kB},
+     TReads::File,
+     [](TBmp& b) {
+       b.Pixels = {0x31, 0, 0, 0};
+     }},
+    // 16-bit masks of 5 and 6 bits: round(v * 255 / 31) and round(v * 255 / 63).
+    {"BitFields565WidenByRounding",
+     [] {
+       TBmp bmp = Picture(4, 1, 16);
+       bmp.Compression = kBitFields;
+       bmp.Masks = {0xF800, 0x07E0, 0x001F};
+       for (std::uint32_t p :
+            {Rgb565(1, 1, 15), Rgb565(16, 32, 30), Rgb565(31, 63, 0), Rgb565(0, 31, 1)}) {
+         Put16(bmp.Pixels, p);
+       }
+       return bmp;
+     },
+     4,
+     1,
+     {RGB(8, 4, 123), RGB(132, 130, 247), RGB(255, 255, 0), RGB(0, 125, 8)},
+     TReads::File},
+    // Channels wider than 8 bits round too: 10 bits, round(v * 255 / 1023).
+    {"BitFieldsWiderThanEightBitsRound",
+     [] {
+       TBmp bmp = Picture(2, 1, 32);
+       bmp.Compression = kBitFields;
+       bmp.Masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+       Put32(bmp.Pixels, (512u << 20) | (2u << 10) | 3u);
+       Put32(bmp.Pixels, 0xC0000000u | (1023u << 20) | (1019u << 10) | 0u);
+       return bmp;
+     },
+     2,
+     1,
+     {RGB(128, 0, 1), RGB(255, 254, 0)},
+     TReads::File},
+    // From the bottom byte: unused, blue, red, green.
+    {"BitFieldsInAnyOrder",
+     [] {
+       TBmp bmp = Picture(1, 1, 32);
+       bmp.Compression = kBitFields;
+       bmp.Masks = {0x0000FF00, 0xFF000000, 0x00FF0000};
+       bmp.Pixels = {0x77, 0x11, 0x33, 0x22};
+       return bmp;
+     },
+     1,
+     1,
+     {RGB(0x11, 0x22, 0x33)},
+     TReads::File},
+    // Alpha 7, red 3, green 5, blue 10.
+    {"AlphaBitFieldsAfterInfoHeader",
+     [] {
+       TBmp bmp = Picture(1, 1, 16);
+       bmp.Compression = kAlphaBitFields;
+       bmp.Masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+       bmp.Pixels = {0x5A, 0x73, 0, 0};
+       return bmp;
+     },
+     1,
+     1,
+     {RGB(51, 85, 170)},
+     TReads::Both},
+    {"V5PalettedFile",
+     [] {
+       TBmp bmp = Picture(3, 1, 4);
+       bmp.HeaderSize = 124;
+       bmp.Palette = {kA, kB, kC};
+       bmp.ColorsUsed = 3;
+       bmp.Pixels = {0x21, 0x00, 0, 0};
+       return bmp;
+     },
+     3,
+     1,
+     {kC, kB, kA},
+     TReads::Both},
+    // OS/2 1.x: 16-bit sizes, 3-byte table entries, always 2^n of them.
+    {"Os2CoreHeader",
+     [] {
+       TBmp bmp = Picture(3, 2, 1);
+       bmp.HeaderSize = 12;
+       bmp.Palette = {kC, kD};
+       bmp.Pixels = {0x40, 0, 0, 0, 0xA0, 0, 0, 0};
+       return bmp;
+     },
+     3,
+     2,
+     {kD, kC, kD, kC, kD, kC},
+     TReads::Both},
+    {"Os2CoreHeader24Bit",
+     [] {
+       TBmp bmp = Picture(1, 1, 24);
+       bmp.HeaderSize = 12;
+       bmp.Pixels = {0x33, 0x22, 0x11, 0};
+       return bmp;
+     },
+     1,
+     1,
+     {kA},
+     TReads::Packed},
+    // OS/2 2.x headers of 16 bytes stop after the bit count.
+    {"Os2ShortHeader",
+     [] {
+       TBmp bmp = Picture(2, 1, 1);
+       bmp.HeaderSize = 16;
+       bmp.Palette = {kA, kB};
+       bmp.Pixels = {0x80, 0, 0, 0};
+       return bmp;
+     },
+     2,
+     1,
+     {kB, kA},
+     TReads::Both},
+    // A true-colour picture uses no table, but its entries are skipped.
+    {"PackedDibPixelsFollowMasksAndTable",
+     [] {
+       TBmp bmp = Picture(1, 1, 16);
+       bmp.Compression = kBitFields;
+       bmp.Masks = {0xF800, 0x07E0, 0x001F};
+       bmp.Palette = {kA, kB};
+       bmp.ColorsUsed = 2;
+       bmp.Pixels = {0x1F, 0x00, 0, 0};
+       return bmp;
+     },
+     1,
+     1,
+     {0xFF0000},
+     TReads::Both},
+};
+
+class BmpCodecLayout : public ::testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(BmpCodecLayout, DecodesExactPixels) {
+  const TLayoutCase& c = GetParam();
+  TBmp bmp = c.Make();
+  if (c.Reads != TReads::Packed)
+    ExpectPixels(DecodeFile(bmp.File()), c.Width, c.Height, c.Expected);
+  if (c.Reads != TReads::File) {
+    ExpectPixels(DecodePacked(bmp.Info()), c.Width, c.Height, c.Expected);
+  }
+  if (c.Break) {
+    c.Break(bmp);
+    EXPECT_TRUE(Refused(bmp.File()));
+  }
 }
 
-TEST(BmpCodec, Os2CoreHeader24Bit) {
-  TBmp bmp;
-  bmp.HeaderSize = 12;
-  bmp.Width = 1;
-  bmp.Height = 1;
-  bmp.BitCount = 24;
-  bmp.Pixels = {0x33, 0x22, 0x11, 0};
-  ExpectPixels(DecodePacked(bmp.Info()), 1, 1, {kA});
-}
-
-// OS/2 2.x headers of 16 bytes stop after the bit count.
-TEST(BmpCodec, Os2ShortHeader) {
-  TBmp bmp;
-  bmp.HeaderSize = 16;
-  bmp.Width = 2;
-  bmp.Height = 1;
-  bmp.BitCount = 1;
-  bmp.Palette = {kA, kB};
-  bmp.Pixels = {0x80, 0, 0, 0};
-  ExpectPixels(DecodeFile(bmp.File()), 2, 1, {kB, kA});
-  ExpectPixels(DecodePacked(bmp.Info()), 2, 1, {kB, kA});
-}
-
-TEST(BmpCodec, PackedDibPixelsFollowMasksAndTable) {
-  TBmp bmp;
-  bmp.Width = 1;
-  bmp.Height = 1;
-  bmp.BitCount = 16;
-  bmp.Compression = kBitFields;
-  bmp.Masks = {0xF800, 0x07E0, 0x001F};
-  bmp.Palette = {kA, kB};  // not used by a true-colour picture, but skipped
-  bmp.ColorsUsed = 2;
-  bmp.Pixels = {0x1F, 0x00, 0, 0};
-  ExpectPixels(DecodePacked(bmp.Info()), 1, 1, {0xFF0000});
-  ExpectPixels(DecodeFile(bmp.File()), 1, 1, {0xFF0000});
-}
+INSTANTIATE_TEST_SUITE_P(Layouts, BmpCodecLayout, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<TLayoutCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(BmpCodec, PackedDibDoesNotExpectFileHeader) {
   TBmp bmp;

@@ -2,8 +2,9 @@
 // the client area since the last present, all of it after an expose, a
 // restore or a size change, and through the window's surface or a renderer
 // alike the window then shows exactly the client area. Also the borders the
-// window manager reports late, the largest client area, and the frame
-// pacer, on a clock of the test's own.
+// window manager reports late, the largest client area, and frames paced by
+// the backend on a clock of the test's own (test_frame_pacer.cpp has the
+// pacer by itself).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -170,43 +171,76 @@ TEST_F(FormPlacement, ALargeWindowGoesToTheScreensEdgesAndNoLargerThanTheSystemM
             Form->Canvas()->Pixel(backend::kMaxClientSize - 1, 272));
 }
 
+// The backend's pacer on a clock of the test's own: it stands still, or
+// steps on by gPacedStep at every reading, so that the frames are timed on
+// it alone and the short real waits between readings only let it move.
+std::atomic<std::uint64_t> gPacedNow{1000000000};
+std::atomic<std::uint64_t> gPacedStep{0};
+std::uint64_t PacedClock() { return gPacedNow.fetch_add(gPacedStep); }
+
 // Frames at a known rate, with a message arriving while one waits.
 TEST(FramePacing, FramesComeAtTheRateAndAMessageEndsTheWaitEarly) {
-  using Clock = std::chrono::steady_clock;
   TApplication app("/usr/bin/present_tests");
   TPlainForm* form = nullptr;
   app.CreateForm(form);
   std::vector<WORD> keys;
-  form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  std::atomic<bool> keyCame{false};
+  form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+    keys.push_back(key);
+    keyCame = true;
+  };
   form->Show();
-  int frames = 0;
+  std::vector<std::uint64_t> frameTimes;
   app.OnIdle = [&](TObject*, bool& done) {
     done = false;
-    ++frames;
+    frameTimes.push_back(gPacedNow);
   };
-  constexpr int kRate = 20;  // 50 ms a frame
+  // 1 ms a frame on the test's clock, which moves a tenth of that a
+  // reading: a few readings, each after a wait of 1 ms, make a frame.
+  constexpr int kRate = 1000;
+  constexpr std::uint64_t kPeriod = 1000000000 / kRate;
+  gPacedStep = kPeriod / 10;
+  backend::SetClockForTests(PacedClock);
   backend::SetFrameRateForTests(kRate);
 
-  const auto start = Clock::now();
-  while (frames < 6) app.HandleMessage(true);
-  const auto paced = Clock::now() - start;
-  // The second frame sets the beat; four more follow it, one a period.
-  EXPECT_GE(paced, std::chrono::milliseconds(4 * 1000 / kRate - 10));
+  while (frameTimes.size() < 12) app.HandleMessage(true);
+  // The second frame sets the beat; each after it runs when its time on
+  // the beat has come, a reading or two late, and keeps the beat: the
+  // lateness does not add up.
+  for (std::size_t k = 2; k < frameTimes.size(); ++k) {
+    const std::uint64_t gap = frameTimes[k] - frameTimes[k - 1];
+    EXPECT_GE(gap, kPeriod / 2) << "frame " << k << " ran before its time";
+    EXPECT_LE(gap, kPeriod * 3 / 2) << "frame " << k << " came late";
+  }
+  const std::uint64_t span = frameTimes.back() - frameTimes[1];
+  const std::uint64_t beats = (frameTimes.size() - 2) * kPeriod;
+  EXPECT_GE(span + kPeriod / 2, beats);
+  EXPECT_LE(span, beats + kPeriod / 2) << "the frames did not keep the beat";
 
-  // A key sent from elsewhere while the loop waits for the next frame.
+  // A key sent from elsewhere while the loop waits for the next frame, on a
+  // clock that stands still: only the key can end that wait. Should it not,
+  // the guard moves the clock on to the frame's time after 3 s, and the
+  // frame runs before the key.
+  gPacedStep = 0;
   backend::SetFrameRateForTests(1);
-  while (frames < 7) app.HandleMessage(true);
-  std::thread sender([form] {
+  const std::size_t framesBefore = frameTimes.size() + 1;  // the one the rate's change lets run
+  while (frameTimes.size() < framesBefore) app.HandleMessage(true);
+  std::atomic<bool> guardMoved{false};
+  std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     backend::PostKeyDown(form->WindowHandle(), VK_UP, 0, false);
+    for (int i = 0; i < 300 && !keyCame; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!keyCame) {
+      guardMoved = true;
+      gPacedNow += 2000000000;
+    }
   });
-  const auto before = Clock::now();
-  const int framesBefore = frames;
   while (keys.empty()) app.HandleMessage(true);
-  const auto waited = Clock::now() - before;
   sender.join();
-  EXPECT_LT(waited, std::chrono::milliseconds(700)) << "the wait did not end for the key";
-  EXPECT_EQ(frames, framesBefore) << "a frame ran before its time";
+  EXPECT_FALSE(guardMoved) << "the wait did not end for the key";
+  EXPECT_EQ(frameTimes.size(), framesBefore) << "a frame ran before its time";
   EXPECT_EQ(keys, std::vector<WORD>{VK_UP});
 }
 
@@ -288,144 +322,5 @@ INSTANTIATE_TEST_SUITE_P(WindowEvents, FirstFrameAfter,
                          ::testing::Values(TBeforeMapping{"Resized", backend::PostInvalidated},
                                            TBeforeMapping{"Exposed", backend::PostExpose}),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// The pacer on a clock of the test's own (nanoseconds), at 50 frames a
-// second: 20 ms a frame.
-std::uint64_t gNow = 0;
-std::uint64_t TestClock() { return gNow; }
-constexpr std::uint64_t kMs = 1000000;
-
-struct TPacerStep {
-  std::uint64_t At;      // when asked, in ms
-  std::uint64_t WaitMs;  // what is left to the next frame then
-  bool Runs;             // the frame runs then
-};
-
-struct TPacerCase {
-  const char* Name;
-  std::vector<TPacerStep> Steps;
-};
-
-void PrintTo(const TPacerCase& c, std::ostream* os) { *os << c.Name; }
-
-class FramePacer : public ::testing::TestWithParam<TPacerCase> {};
-
-TEST_P(FramePacer, KeepsTheBeatAndStartsANewOneWhenFarBehind) {
-  backend::TFramePacer pacer(TestClock);
-  for (const TPacerStep& step : GetParam().Steps) {
-    gNow = 1000 * kMs + step.At * kMs;
-    EXPECT_EQ(pacer.NanosecondsToNextFrame(50), step.WaitMs * kMs) << "at " << step.At << " ms";
-    if (step.Runs) pacer.FrameRuns(50);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Beats, FramePacer,
-    ::testing::Values(
-        TPacerCase{"FirstFrameAtOnce",
-                   {{0, 0, true}, {5, 15, false}, {20, 0, true}, {21, 19, false}}},
-        // 3 ms late: the next is still due at 40.
-        TPacerCase{"ALittleLateKeepsTheBeat", {{0, 0, true}, {23, 0, true}, {30, 10, false}}},
-        // 19 ms late is still within the period.
-        TPacerCase{"LateByLessThanAPeriod", {{0, 0, true}, {39, 0, true}, {40, 0, true}}},
-        // A stopped program (the beat was at 20) runs one frame, not a burst.
-        TPacerCase{"FarBehindStartsANewBeat",
-                   {{0, 0, true}, {5000, 0, true}, {5001, 19, false}, {5020, 0, true}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-// The one decision, for each way a window system paces frames: what the
-// pacer answers at each moment (0: the frame runs then), at 50 frames a
-// second.
-constexpr std::uint64_t kNoLimit = backend::TFramePacer::kNoLimit;
-
-struct TNewsStep {
-  std::uint64_t At;  // ms
-  bool Came, Awaited;
-  std::uint64_t Answer;  // ms, or kNoLimit
-  bool Unseen;           // afterwards
-};
-
-struct TNewsCase {
-  const char* Name;
-  backend::TPacing Pacing;
-  int Rate;
-  std::vector<TNewsStep> Steps;
-};
-
-void PrintTo(const TNewsCase& c, std::ostream* os) { *os << c.Name; }
-
-class FramePacerNews : public ::testing::TestWithParam<TNewsCase> {};
-
-TEST_P(FramePacerNews, DecidesWhenTheNextFrameRuns) {
-  backend::TFramePacer pacer(TestClock);
-  for (const TNewsStep& step : GetParam().Steps) {
-    gNow = 1000 * kMs + step.At * kMs;
-    backend::TFrameNews news;
-    news.Came = step.Came;
-    news.Awaited = step.Awaited;
-    const std::uint64_t answer = pacer.Next(GetParam().Rate, GetParam().Pacing, news);
-    EXPECT_EQ(answer, step.Answer == kNoLimit ? kNoLimit : step.Answer * kMs)
-        << "at " << step.At << " ms";
-    EXPECT_EQ(pacer.Unseen(), step.Unseen) << "at " << step.At << " ms";
-  }
-}
-
-using backend::TPacing;
-INSTANTIATE_TEST_SUITE_P(
-    Pacings, FramePacerNews,
-    ::testing::Values(
-        // What a window system says of frames is no word where it paces nothing.
-        TNewsCase{"BeatIgnoresWords",
-                  TPacing::Beat,
-                  50,
-                  {{0, false, false, 0, false},
-                   {5, true, false, 15, false},
-                   {20, false, true, 0, false}}},
-        TNewsCase{"RefreshRunsWhenThePresentWaited",
-                  TPacing::Refresh,
-                  50,
-                  {{0, false, false, 0, false},
-                   {3, true, false, 0, false},
-                   {4, false, false, 19, false},
-                   {23, false, false, 0, false}}},
-        // Half a period of grace after the beat for a callback awaited; then
-        // the beat alone, with no grace, until a callback comes again.
-        TNewsCase{"CallbacksLateThenStoppedThenBack",
-                  TPacing::Callbacks,
-                  50,
-                  {{0, false, false, 0, false},
-                   {15, true, true, 0, false},
-                   {35, false, true, 10, false},
-                   {40, false, true, 5, false},
-                   {45, false, true, 0, true},
-                   {50, false, true, 5, true},
-                   {55, false, true, 0, true},
-                   {60, true, true, 0, false},
-                   {80, false, true, 10, false}}},
-        // Nothing awaited (nothing was sent): the beat, with no grace.
-        TNewsCase{"CallbacksNothingAwaited",
-                  TPacing::Callbacks,
-                  50,
-                  {{0, false, false, 0, false}, {20, false, false, 0, false}}},
-        TNewsCase{"AnimationOnlyWhenItSays",
-                  TPacing::Animation,
-                  50,
-                  {{0, false, true, kNoLimit, false},
-                   {500, false, true, kNoLimit, false},
-                   {501, true, false, 0, false}}},
-        TNewsCase{"NothingShownRunsAtOnce",
-                  TPacing::Beat,
-                  0,
-                  {{0, false, false, 0, false}, {1, false, false, 0, false}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(FramePacerReset, MakesTheNextFrameDueAtOnce) {
-  backend::TFramePacer pacer(TestClock);
-  gNow = 7 * kMs;
-  pacer.FrameRuns(50);
-  EXPECT_EQ(pacer.NanosecondsToNextFrame(50), 20 * kMs);
-  pacer.Reset();
-  EXPECT_EQ(pacer.NanosecondsToNextFrame(50), 0u);
-}
 
 }  // namespace

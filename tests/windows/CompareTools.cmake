@@ -1,5 +1,6 @@
 # cmake -DEMULATOR=wine -DTOOLS=<cross tools folder> -DSOURCE=<project>
-#       -DBUILT=<build folder> -DWORK=<scratch folder> -P CompareTools.cmake
+#       -DBUILT=<build folder> -DWORK=<scratch folder> -DPICTURES=a.bmp|b.bmp
+#       -P CompareTools.cmake
 # The resource tools built for Windows, run through the emulator, write the
 # same bytes as the ones built for this machine wrote into the build.
 file(REMOVE_RECURSE ${WORK})
@@ -18,11 +19,14 @@ foreach(run IN LISTS runs)
     message(FATAL_ERROR "${tool}.exe under ${EMULATOR} failed (${rc}): ${err}")
   endif()
 endforeach()
-foreach(pair
-        "font.dib|resources/font.dib" "mainicon.dib|resources/mainicon.dib"
-        "titlescreen.ico|resources/titlescreen.ico"
-        "EmbeddedResources.cpp|resources/EmbeddedResources.cpp"
-        "samples/bkg1.bmp|samples/bkg1.bmp" "samples/op00.bmp|samples/op00.bmp")
+set(pairs "font.dib|resources/font.dib" "mainicon.dib|resources/mainicon.dib"
+          "titlescreen.ico|resources/titlescreen.ico"
+          "EmbeddedResources.cpp|resources/EmbeddedResources.cpp")
+string(REPLACE "|" ";" pictures "${PICTURES}")
+foreach(picture IN LISTS pictures)
+  list(APPEND pairs "samples/${picture}|samples/${picture}")
+endforeach()
+foreach(pair IN LISTS pairs)
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 made)
   list(GET files 1 built)
