@@ -38,6 +38,11 @@
 //                        SECONDS into PATH (a .cpuprofile, as DevTools
 //                        opens it); "ok " + JSON: the functions with the
 //                        most self time (ms), the most first
+//   trace SECONDS PATH   the browser's own trace (all its processes, with
+//                        each task's thread time) for SECONDS into PATH,
+//                        as chrome://tracing and DevTools open it; "ok " +
+//                        JSON: the page's main thread's busiest kinds of
+//                        task, thread milliseconds a second, the most first
 //   viewport WIDTH HEIGHT [RATIO]
 //                        the page's viewport as large (CSS pixels), with
 //                        RATIO device pixels to the CSS pixel (default 1)
@@ -546,6 +551,45 @@ async function main() {
       }
       const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)
         .map(([name, ms]) => [name, Math.round(ms * 10) / 10]);
+      return 'ok ' + JSON.stringify(top);
+    },
+    async trace(secondsText, file) {
+      const complete = new Promise((resolve) => tools.listeners.push((m) => {
+        if (m.method === 'Tracing.tracingComplete') resolve(m.params.stream);
+      }));
+      await tools.send('Tracing.start', { transferMode: 'ReturnAsStream', traceConfig: {
+        includedCategories: ['toplevel', 'blink', 'cc', 'gpu', 'viz', 'v8', 'devtools.timeline',
+          'disabled-by-default-devtools.timeline'] } });
+      const seconds = Number(secondsText);
+      await new Promise((r) => setTimeout(r, seconds * 1000));
+      await tools.send('Tracing.end');
+      const stream = await complete;
+      let text = '';
+      for (;;) {
+        const chunk = await tools.send('IO.read', { handle: stream, size: 1 << 20 });
+        text += chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString('utf8') : chunk.data;
+        if (chunk.eof) break;
+      }
+      await tools.send('IO.close', { handle: stream });
+      if (file) fs.writeFileSync(file, text);
+      // The renderer's main thread: thread time of its outermost tasks by
+      // name (what runs inside a task is counted in it).
+      const events = JSON.parse(text).traceEvents || JSON.parse(text);
+      const names = new Map();
+      for (const e of events) {
+        if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}/${e.tid}`, e.args.name);
+      }
+      const main = events.filter((e) => names.get(`${e.pid}/${e.tid}`) === 'CrRendererMain' &&
+        e.ph === 'X' && e.tdur !== undefined).sort((a, b) => a.ts - b.ts);
+      const byName = new Map();
+      let end = -1;
+      for (const e of main) {
+        if (e.ts < end) continue;
+        end = e.ts + e.dur;
+        byName.set(e.name, (byName.get(e.name) || 0) + e.tdur / 1000 / seconds);
+      }
+      const top = [...byName].sort((a, b) => b[1] - a[1]).slice(0, 15)
+        .map(([name, ms]) => [name, Math.round(ms * 100) / 100]);
       return 'ok ' + JSON.stringify(top);
     },
     async viewport(widthText, heightText, ratioText) {
