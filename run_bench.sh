@@ -10,7 +10,7 @@
 # PATH_TO_EXE).
 # With --program --web it measures the web build's page in headless
 # Chromium, at 4 x and at 1 x, beside a plain JavaScript page
-# (bench/run_web_bench.js; options --seconds N, --repetitions N).
+# (bench/run_web_bench.js; options --seconds N, --repetitions N, --settle N).
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -7,8 +7,15 @@
 // the page's start, each the median of the repetitions. All in a 1280 x 800
 // viewport, where the page shows the program's canvas at 4 x; the program
 // also at 1 x there (its canvas's shown size set back to the picture's), for
-// what the scaling costs.
-//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N]
+// what the scaling costs. Each page is measured once it has settled,
+// --settle seconds after it opened (default 10): in its first seconds the
+// browser compiles the program's hot WebAssembly functions again, optimised,
+// on its own threads (about half a percent of a core over the first 8 s),
+// which is the start's cost and not a frame's. The pages take turns, a
+// round at a time, and every ratio is taken within a round: its median and
+// its spread over the rounds are shown, so that a difference smaller than
+// the spread reads as the machine's noise.
+//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N]
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -23,7 +30,8 @@ const option = (name, fallback) => {
   return i >= 0 ? Number(args[i + 1]) : fallback;
 };
 const seconds = option('--seconds', 10);
-const repetitions = option('--repetitions', 3);
+const repetitions = option('--repetitions', 6);
+const settle = option('--settle', 10);
 const driverPath = path.join(__dirname, '..', 'tests', 'e2e-web', 'browser-driver.js');
 const viewport = { width: 1280, height: 800 };
 // The program's canvas shown at its own size, in the middle: what the page
@@ -70,7 +78,7 @@ async function measure(folder, page, setUp) {
   await s.ready;
   await s.ask(`viewport ${viewport.width} ${viewport.height}`);
   await s.ask('open');
-  await sleep(1500); // past the start
+  await sleep(settle * 1000); // past the start
   if (setUp) await s.ask(`evaluate ${setUp}`);
   const shownAt = Number(await s.ask('evaluate (() => { const c = document.getElementById("canvas"); ' +
     'return c.getBoundingClientRect().width / c.width; })()'));
@@ -116,21 +124,27 @@ async function main() {
     const bytes = fs.readFileSync(path.join(pageFolder, name));
     return `${name} ${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped)`;
   });
-  console.log(`${seconds} s a run, median of ${repetitions}; 320 x 200 in a ${viewport.width} x ` +
-    `${viewport.height} viewport; headless Chromium without GPU`);
+  console.log(`${seconds} s a run from ${settle} s after the page opened, median of ${repetitions}; ` +
+    `320 x 200 in a ${viewport.width} x ${viewport.height} viewport; headless Chromium without GPU`);
   console.log(`${'page'.padEnd(30)} ${'shown'.padStart(6)} ${'frames/s'.padStart(9)} ${'CPU % core'.padStart(11)} ${'first frame (ms)'.padStart(17)}`);
-  const cpus = [];
   variants.forEach((v, i) => {
     const fps = median(results[i].map((x) => x.fps));
     const cpu = median(results[i].map((x) => x.cpu));
     const first = median(results[i].map((x) => x.first));
     const shown = `${median(results[i].map((x) => x.shownAt))} x`;
-    cpus.push(cpu);
     console.log(`${v.name.padEnd(30)} ${shown.padStart(6)} ${fps.toFixed(1).padStart(9)} ${cpu.toFixed(1).padStart(11)} ${first.toFixed(0).padStart(17)}`);
   });
-  console.log(`browser CPU, program at 4 x / at 1 x: ${(cpus[0] / cpus[1]).toFixed(2)}`);
-  console.log(`browser CPU, program at 1 x / plain JS: ${(cpus[1] / cpus[2]).toFixed(2)}` +
-    ` (/ plain JS listening for gamepads: ${(cpus[1] / cpus[3]).toFixed(2)})`);
+  // Each ratio is taken within a round (the pages measured one after the
+  // other), its median and its spread over the rounds: a difference smaller
+  // than the spread is the machine's, not the page's.
+  const ratio = (a, b) => {
+    const each = results[a].map((x, r) => x.cpu / results[b][r].cpu).sort((p, q) => p - q);
+    return `${median(each).toFixed(2)} (${each[0].toFixed(2)}-${each[each.length - 1].toFixed(2)})`;
+  };
+  console.log('browser CPU, median of the rounds\' ratios (lowest-highest):');
+  console.log(`  program at 4 x / at 1 x: ${ratio(0, 1)}`);
+  console.log(`  program at 1 x / plain JS: ${ratio(1, 2)}; / plain JS listening for gamepads: ${ratio(1, 3)}`);
+  console.log(`  program at 4 x / plain JS listening for gamepads: ${ratio(0, 3)}`);
   for (const line of sizes) console.log(line);
 }
 

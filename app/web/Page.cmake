@@ -1,5 +1,7 @@
 # The program as a web page: titlescreen.html with its .js and .wasm, the
-# sample pictures beside them (fetched by the page at start), the
+# page's own script and style sheet (titlescreen-page.js, titlescreen.css:
+# nothing inline, for hosts that forbid it), the sample pictures beside them
+# (fetched by the page at start), the
 # program's icon as the page's (titlescreen.png, the 32 x 32 drawing
 # itself), and the same page again as index.html, for hosts that serve a
 # folder by it.
@@ -21,6 +23,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${TITLESCREEN_SAMPLES} ${page_dir}
   DEPENDS ${TITLESCREEN_SAMPLES}
   VERBATIM)
+set(page_files ${web_dir}/titlescreen-page.js ${web_dir}/titlescreen.css)
+set(page_copies ${page_dir}/titlescreen-page.js ${page_dir}/titlescreen.css)
+add_custom_command(
+  OUTPUT ${page_copies}
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${page_dir}
+  DEPENDS ${page_files}
+  VERBATIM)
 add_custom_command(
   OUTPUT ${page_dir}/titlescreen.png
   COMMAND ${TITLESCREEN_RUN_makeicon} ${PROJECT_SOURCE_DIR}/resources/icon.txt 32
@@ -33,8 +42,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/titlescreen.html ${page_dir}/index.html
   DEPENDS titlescreen
   VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${page_pictures} ${page_dir}/index.html
+add_custom_target(web_page ALL DEPENDS ${page_pictures} ${page_copies} ${page_dir}/index.html
                                        ${page_dir}/titlescreen.png)
 
 install(FILES ${page_dir}/titlescreen.js ${page_dir}/titlescreen.wasm ${page_dir}/index.html
-              ${page_dir}/titlescreen.png DESTINATION ${CMAKE_INSTALL_BINDIR})
+              ${page_dir}/titlescreen.png ${page_copies} DESTINATION ${CMAKE_INSTALL_BINDIR})

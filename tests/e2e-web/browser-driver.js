@@ -3,8 +3,10 @@
 // benchmark: serves one folder over HTTP on 127.0.0.1, opens its page and
 // takes one command a line, answering each with one line that starts "ok"
 // or "error".
-//   node browser-driver.js [--session COMMANDS ANSWERS] FOLDER [PAGE]
-// PAGE is titlescreen.html unless named. Without --session the commands come
+//   node browser-driver.js [--session COMMANDS ANSWERS] [--policy POLICY] FOLDER [PAGE]
+// PAGE is titlescreen.html unless named. With --policy every file is served
+// with that Content-Security-Policy header, as a careful web host sends it;
+// what the browser refuses under it is told by "state" (violations). Without --session the commands come
 // on the standard input and the answers go to the standard output; alerts
 // are recorded and dismissed at once.
 // With --session the driver stands for the program, as the end-to-end
@@ -23,8 +25,10 @@
 //   state                "ok " + JSON: title, ended (null while running),
 //                        status text, dialogs and console lines so far,
 //                        presents, the pixels they put into the canvas and
-//                        the time of the first (ms after start), and the
-//                        files asked for and not found
+//                        the time of the first (ms after start), the
+//                        files asked for and not found, and what the
+//                        page's Content-Security-Policy refused (each the
+//                        directive and what it refused)
 //   hide / show          another tab in front of the page's, or the page's
 //                        own again
 //   cpu                  "ok SECONDS": the processor time the browser and
@@ -34,6 +38,11 @@
 //                        SECONDS into PATH (a .cpuprofile, as DevTools
 //                        opens it); "ok " + JSON: the functions with the
 //                        most self time (ms), the most first
+//   trace SECONDS PATH   the browser's own trace (all its processes, with
+//                        each task's thread time) for SECONDS into PATH,
+//                        as chrome://tracing and DevTools open it; "ok " +
+//                        JSON: the page's main thread's busiest kinds of
+//                        task, thread milliseconds a second, the most first
 //   viewport WIDTH HEIGHT [RATIO]
 //                        the page's viewport as large (CSS pixels), with
 //                        RATIO device pixels to the CSS pixel (default 1)
@@ -77,9 +86,17 @@ const zlib = require('zlib');
 
 const args = process.argv.slice(2);
 let session = null;
-if (args[0] === '--session') {
-  session = { commands: args[1], answers: args[2] };
-  args.splice(0, 3);
+let policy = null;
+for (;;) {
+  if (args[0] === '--session') {
+    session = { commands: args[1], answers: args[2] };
+    args.splice(0, 3);
+  } else if (args[0] === '--policy') {
+    policy = args[1];
+    args.splice(0, 2);
+  } else {
+    break;
+  }
 }
 const folder = path.resolve(args[0] || '.');
 const pageName = args[1] || 'titlescreen.html';
@@ -97,6 +114,7 @@ class AlertOpen extends Error {
 
 const types = {
   '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.bmp': 'image/bmp',
@@ -116,10 +134,12 @@ function serve() {
         response.end('not found');
         return;
       }
-      response.writeHead(200, {
+      const headers = {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-      });
+      };
+      if (policy) headers['Content-Security-Policy'] = policy;
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
@@ -324,6 +344,9 @@ async function main() {
   const page = (method, params) => tools.send(method, params, sessionId);
   const dialogs = [];
   const consoleLines = [];
+  // What the page's Content-Security-Policy refused: from the page's own
+  // securitypolicyviolation events and the browser's log.
+  const violations = [];
   // The alert that blocks the page (session only), and a promise that is
   // settled when the next one opens.
   let dialogOpen = null;
@@ -344,6 +367,10 @@ async function main() {
       }
     } else if (m.method === 'Runtime.bindingCalled' && m.params.name === 'titlescreenDriverAlert') {
       canvasAtAlert = JSON.parse(m.params.payload);
+    } else if (m.method === 'Runtime.bindingCalled' && m.params.name === 'titlescreenDriverViolation') {
+      violations.push(m.params.payload);
+    } else if (m.method === 'Log.entryAdded' && /Content Security Policy/i.test(m.params.entry.text)) {
+      violations.push(m.params.entry.text);
     } else if (m.method === 'Page.javascriptDialogClosed') {
       dialogOpen = null;
       canvasAtAlert = null;
@@ -363,6 +390,11 @@ async function main() {
   });
   await page('Page.enable');
   await page('Runtime.enable');
+  await page('Log.enable');
+  await page('Runtime.addBinding', { name: 'titlescreenDriverViolation' });
+  await page('Page.addScriptToEvaluateOnNewDocument', { source: `document.addEventListener(
+    'securitypolicyviolation', (e) => window.titlescreenDriverViolation(e.violatedDirective + ': ' +
+      (e.blockedURI || 'inline') + ' at ' + (e.sourceFile || 'the page') + ':' + e.lineNumber), true)` });
   if (session) {
     // What the canvas showed as an alert opened, which the page cannot be
     // asked while the alert blocks it: told through a binding, before the
@@ -462,6 +494,7 @@ async function main() {
       s.dialogs = dialogs;
       s.console = consoleLines;
       s.missing = missingFiles;
+      s.violations = violations;
       return 'ok ' + JSON.stringify(s);
     },
     async window() {
@@ -518,6 +551,45 @@ async function main() {
       }
       const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)
         .map(([name, ms]) => [name, Math.round(ms * 10) / 10]);
+      return 'ok ' + JSON.stringify(top);
+    },
+    async trace(secondsText, file) {
+      const complete = new Promise((resolve) => tools.listeners.push((m) => {
+        if (m.method === 'Tracing.tracingComplete') resolve(m.params.stream);
+      }));
+      await tools.send('Tracing.start', { transferMode: 'ReturnAsStream', traceConfig: {
+        includedCategories: ['toplevel', 'blink', 'cc', 'gpu', 'viz', 'v8', 'devtools.timeline',
+          'disabled-by-default-devtools.timeline'] } });
+      const seconds = Number(secondsText);
+      await new Promise((r) => setTimeout(r, seconds * 1000));
+      await tools.send('Tracing.end');
+      const stream = await complete;
+      let text = '';
+      for (;;) {
+        const chunk = await tools.send('IO.read', { handle: stream, size: 1 << 20 });
+        text += chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString('utf8') : chunk.data;
+        if (chunk.eof) break;
+      }
+      await tools.send('IO.close', { handle: stream });
+      if (file) fs.writeFileSync(file, text);
+      // The renderer's main thread: thread time of its outermost tasks by
+      // name (what runs inside a task is counted in it).
+      const events = JSON.parse(text).traceEvents || JSON.parse(text);
+      const names = new Map();
+      for (const e of events) {
+        if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}/${e.tid}`, e.args.name);
+      }
+      const main = events.filter((e) => names.get(`${e.pid}/${e.tid}`) === 'CrRendererMain' &&
+        e.ph === 'X' && e.tdur !== undefined).sort((a, b) => a.ts - b.ts);
+      const byName = new Map();
+      let end = -1;
+      for (const e of main) {
+        if (e.ts < end) continue;
+        end = e.ts + e.dur;
+        byName.set(e.name, (byName.get(e.name) || 0) + e.tdur / 1000 / seconds);
+      }
+      const top = [...byName].sort((a, b) => b[1] - a[1]).slice(0, 15)
+        .map(([name, ms]) => [name, Math.round(ms * 100) / 100]);
       return 'ok ' + JSON.stringify(top);
     },
     async viewport(widthText, heightText, ratioText) {

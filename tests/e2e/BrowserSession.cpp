@@ -27,8 +27,8 @@ constexpr milliseconds kBrowserStart{60000};
 constexpr milliseconds kCommand{15000};
 
 // The files of the built page, which the driver serves beside the pictures.
-const char* const kPageFiles[] = {"titlescreen.html", "titlescreen.js", "titlescreen.wasm",
-                                  "titlescreen.png"};
+const char* const kPageFiles[] = {"titlescreen.html", "titlescreen-page.js", "titlescreen.css",
+                                  "titlescreen.js",   "titlescreen.wasm",    "titlescreen.png"};
 
 std::string WebPageFolder() {
   const char* dir = std::getenv("TITLESCREEN_WEB_PAGE");
@@ -132,8 +132,9 @@ void TBrowserSession::Start(const std::string& dir, const std::vector<std::strin
   To_ = open(to.c_str(), O_RDWR | O_CLOEXEC);
   From_ = open(from.c_str(), O_RDWR | O_CLOEXEC);
   if (To_ < 0 || From_ < 0) throw std::runtime_error("cannot open the driver's FIFOs");
-  Launch({"node", TITLESCREEN_BROWSER_DRIVER, "--session", to, from, dir}, MakeEnvironment({}, {}),
-         dir);
+  // Served as a careful web host serves it, under kHostPolicy.
+  Launch({"node", TITLESCREEN_BROWSER_DRIVER, "--session", to, from, "--policy", kHostPolicy, dir},
+         MakeEnvironment({}, {}), dir);
   // "ok ready" once the browser is up; then the page loads, and with it
   // the pictures and the program.
   if (!Ask("", kBrowserStart)) throw std::runtime_error("the browser did not start: " + Failure_);
@@ -304,6 +305,8 @@ std::optional<TPageState> TBrowserSession::State() {
     for (const TJson& d : dialogs->Items) s.Dialogs.push_back(d.String);
   if (const TJson* missing = json->Find("missing"))
     for (const TJson& m : missing->Items) s.Missing.push_back(m.String);
+  if (const TJson* violations = json->Find("violations"))
+    for (const TJson& v : violations->Items) s.Violations.push_back(v.String);
   s.Presents = Whole(json->Find("presents"));
   s.PixelsPut = static_cast<long>(json->Find("pixelsPut") ? json->Find("pixelsPut")->Number : 0);
   const TJson* first = json->Find("firstFrameMs");

@@ -12,8 +12,10 @@
 // whole device pixels (from the top left when not even 1 fits). It counts as
 // mapped once the program has put its first frame into it; its title is the
 // page's. The error box is the page's alert, which blocks the page until it
-// is accepted. There is no close request: closing a tab takes the page and
-// its program away at once, with nothing left that could end with a status.
+// is accepted. Every file is served under a web host's strict
+// Content-Security-Policy (kHostPolicy). There is no close request: closing a
+// tab takes the page and its program away at once, with nothing left that
+// could end with a status.
 #pragma once
 
 #include <optional>
@@ -28,11 +30,12 @@ namespace e2e {
 // What the page shows besides the canvas, for the browser's own tests.
 struct TPageState {
   std::string Title;
-  std::string Ended;                 // the program's exit status once it has ended
-  std::string Status;                // the page's line under the canvas
-  std::string Focused;               // the id of the element with the keyboard focus
-  std::vector<std::string> Dialogs;  // every alert so far
-  std::vector<std::string> Missing;  // the files the page asked for and did not get
+  std::string Ended;                    // the program's exit status once it has ended
+  std::string Status;                   // the page's line under the canvas
+  std::string Focused;                  // the id of the element with the keyboard focus
+  std::vector<std::string> Dialogs;     // every alert so far
+  std::vector<std::string> Missing;     // the files the page asked for and did not get
+  std::vector<std::string> Violations;  // what the page's Content-Security-Policy refused
   long Presents = 0;
   long PixelsPut = 0;        // by all presents together
   double FirstFrameMs = -1;  // after the page's start; -1 before the first present
@@ -62,6 +65,13 @@ struct TPageLayout {
 
   const TPageButton* Button(const std::string& label) const;
 };
+
+// The Content-Security-Policy that every page of the session is served
+// with: what a careful web host sends, no inline script or style at all
+// (the zip's README, doc/web-host.md, names it).
+inline constexpr const char* kHostPolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+    "img-src 'self' data:";
 
 // Where the page shows a canvas of width x height in a viewport of
 // viewportWidth x viewportHeight (CSS pixels, ratio device pixels to one).

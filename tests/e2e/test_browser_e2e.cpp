@@ -95,6 +95,25 @@ TEST_F(BrowserPage, CanvasHasTheKeyboardFocusAndFramesComeUnasked) {
             "");
 }
 
+// Served as a careful web host serves it (kHostPolicy: no inline script or
+// style, WebAssembly allowed, nothing from elsewhere), the page still shows
+// the title and takes keys, and the browser refuses nothing of it.
+TEST_F(BrowserPage, UnderAHostsStrictContentSecurityPolicyThePageWorksAndNothingIsRefused) {
+  const TImage background = CodedPicture(320, 200, 1);
+  ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
+  ASSERT_EQ(WaitForTitle(background, 0), "") << ProgramLog();
+  Key("Down");
+  ASSERT_EQ(WaitForTitle(background, 1), "");
+  const TPageState s = After(milliseconds(200));
+  EXPECT_EQ(s.Title, "Form1");
+  for (const std::string& refused : s.Violations) ADD_FAILURE() << "refused: " << refused;
+  // The page's own parts came: its style sheet laid the game area out.
+  const auto styled = Page().Evaluate("getComputedStyle(document.getElementById('game')).position");
+  ASSERT_TRUE(styled) << Page().Failure();
+  EXPECT_EQ(styled->String, "fixed");
+  EXPECT_EQ(ProgramLog().find("exception:"), std::string::npos) << ProgramLog();
+}
+
 TEST_F(BrowserPage, TitleFramesPutOnlyTheChangedRectangleIntoTheCanvas) {
   const TImage background = CodedPicture(320, 200, 1);
   ASSERT_TRUE(StartWithPictures(background, CodedPicture(320, 200, 2)));
