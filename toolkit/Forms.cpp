@@ -299,7 +299,12 @@ void TForm::Repaint() {
 
 void TForm::PresentIfDrawn() {
   if (!Window_ || !Visible_) return;
-  if (!SendWhole_ && (Damage_.Left >= Damage_.Right || Damage_.Top >= Damage_.Bottom)) return;
+  // What the window system took no frame of yet goes with the next frame,
+  // though nothing new was drawn.
+  if (!SendWhole_ && (Damage_.Left >= Damage_.Right || Damage_.Top >= Damage_.Bottom) &&
+      !backend::HoldsFrame(Window_.get())) {
+    return;
+  }
   PresentClient();
 }
 
@@ -370,8 +375,10 @@ bool TApplication::HandleMessage(bool wait) {
   if (FramesRunning_ && !backend::WaitForFrameTime()) return !Terminated_;
   bool done = true;
   Idle(done);
-  FramesRunning_ = !done;
   PresentForms();
+  // A frame that a window system took none of yet needs one more frame.
+  FramesRunning_ = !done || FormsHoldFrames();
+  if (FramesRunning_) done = false;
   if (done && wait && !Terminated_) {
     backend::WaitEvent(event);
     DispatchEvent(event);
@@ -431,6 +438,12 @@ void TApplication::DispatchEvent(const backend::TEvent& event) {
 
 void TApplication::PresentForms() {
   for (const auto& form : Forms_) form->PresentIfDrawn();
+}
+
+bool TApplication::FormsHoldFrames() const {
+  return std::any_of(Forms_.begin(), Forms_.end(), [](const auto& form) {
+    return form->Visible() && backend::HoldsFrame(form->WindowHandle());
+  });
 }
 
 void TApplication::ShowException(const std::exception& e) {

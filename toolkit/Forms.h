@@ -237,6 +237,9 @@ class TApplication : public TObject {
   void DispatchEvent(const backend::TEvent& event);
   void Idle(bool& done);
   void PresentForms();
+  // Whether a shown form keeps a frame that its window system took none of
+  // yet.
+  bool FormsHoldFrames() const;
 
   std::string Title_;
   std::vector<std::unique_ptr<TForm>> Forms_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -73,6 +74,26 @@ std::string AskedOfToplevel(const std::string& log, const std::string& request) 
   if (at == std::string::npos) return "";
   const auto from = at + call.size();
   return log.substr(from, log.find("\")", from) - from);
+}
+
+// Whether the compositor's last word on the program's keyboard, in its
+// Wayland log, was that one of its surfaces has the keyboard's focus
+// ("wl_keyboard@28.enter(...)"; the client's own requests carry "->").
+bool KeyboardFocused(const std::string& log) {
+  bool focused = false;
+  std::size_t from = 0;
+  while (from < log.size()) {
+    std::size_t end = log.find('\n', from);
+    if (end == std::string::npos) end = log.size();
+    const std::string_view line(log.data() + from, end - from);
+    if (line.find("wl_keyboard") != std::string_view::npos &&
+        line.find(" -> ") == std::string_view::npos) {
+      if (line.find(".enter(") != std::string_view::npos) focused = true;
+      if (line.find(".leave(") != std::string_view::npos) focused = false;
+    }
+    from = end + 1;
+  }
+  return focused;
 }
 
 class TDesktopWaylandSession : public TSession {
@@ -147,7 +168,14 @@ class TDesktopWaylandSession : public TSession {
   }
   std::string CheckErrorBoxText(const TWindow&, const std::string&) override { return ""; }
 
-  void Key(const TWindow&, const std::string& key) override { X_.Key(CompositorWindow_, key); }
+  // The compositor passes a key on to the surface that has its keyboard's
+  // focus, which it may give the window after showing its first frames:
+  // until the program has the focus a key would reach nobody.
+  void Key(const TWindow&, const std::string& key) override {
+    if (!WaitFor(kPatience, [&] { return KeyboardFocused(ProgramLog()); }))
+      throw std::runtime_error("the program's window never had the keyboard's focus for " + key);
+    X_.Key(CompositorWindow_, key);
+  }
   void DismissErrorBox(const TWindow&) override {
     throw std::logic_error("no error box is found in the " + Name() + " session");
   }

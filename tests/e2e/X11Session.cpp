@@ -1,6 +1,7 @@
 #include "X11Session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -164,7 +165,32 @@ std::string TX11Session::CheckErrorBoxText(const TWindow&, const std::string&) {
   return "";
 }
 
-void TX11Session::Key(const TWindow& window, const std::string& key) { X_->Key(window.Id, key); }
+void TX11Session::Key(const TWindow& window, const std::string& key) {
+  // mutter and KWin give a window they map the keyboard's focus
+  // themselves, which may come after its first frames show: a focus set
+  // before that is then taken back, with the key typed meanwhile on its
+  // way elsewhere. Once the window manager names the window the active one
+  // (the focus asked again meanwhile), it keeps the focus.
+  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+    const unsigned long id = std::stoul(window.Id, nullptr, 16);
+    const bool active = WaitFor(kPatience, [&] {
+      if (ActiveWindow() == id) return true;
+      X_->Client({"xdotool", "windowfocus", window.Id});
+      return false;
+    });
+    if (!active) throw std::runtime_error("the window manager never made the window active");
+  }
+  X_->Key(window.Id, key);
+}
+
+unsigned long TX11Session::ActiveWindow() const {
+  // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1200003"; "# 0x0" or no such
+  // property while no window is active.
+  const std::string out = X_->Client({"xprop", "-root", "_NET_ACTIVE_WINDOW"});
+  const auto at = out.find("# ");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(out.c_str() + at + 2, nullptr, 16);
+}
 
 std::optional<std::array<int, 3>> TX11Session::TitleBar(const TWindow& window) {
   const auto g = X_->Geometry(window.Id);

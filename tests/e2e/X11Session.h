@@ -67,6 +67,8 @@ class TX11Session : public TSession {
  private:
   // The outer frame's top-left corner and the title bar's height.
   std::optional<std::array<int, 3>> TitleBar(const TWindow& window);
+  // The window that the window manager names the active one; 0 for none.
+  unsigned long ActiveWindow() const;
 
   std::unique_ptr<TXSession> X_;
   TWindowManager WindowManager_;

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BackendTesting.h"
+#include "Forms.h"
 #include "Process.h"
 #include "SdlVersion.h"
 #include "SwaySession.h"
@@ -121,6 +123,63 @@ TEST_F(BackendUnderSway, TheRendererOnTheStandInFailsCleanly) {
   options.Renderer = true;
   backend::Start(options);
   EXPECT_ANY_THROW(backend::OpenWindow("egl", 0, 0, kWidth, kHeight, backend::TWindowStyle{}));
+}
+
+// A form draws one colour and at once another, while the compositor has
+// shown nothing of the first yet: the second is kept for the compositor's
+// next frame callback and must reach the screen though nothing more is
+// drawn after it and frames stop (as they do once a picture stands still).
+class TPlainForm : public TForm {
+ public:
+  explicit TPlainForm(TApplication* owner) : TForm(owner, Description()) {}
+
+ private:
+  static TFormDescription Description() {
+    TFormDescription d;
+    d.Caption = "plain";
+    d.BorderStyle = bsSingle;
+    d.ClientWidth = kWidth;
+    d.ClientHeight = kHeight;
+    return d;
+  }
+};
+
+TEST_F(BackendUnderSway, AFormsLastDrawingReachesTheScreenThoughTheCompositorAskedForNoFrameYet) {
+  TApplication app("/usr/bin/titlescreen");
+  TPlainForm* form = nullptr;
+  app.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  form->Show();
+  auto middle = [&]() -> std::optional<std::uint32_t> {
+    for (const e2e::TSwayWindow& w : Sway_->Windows()) {
+      if (w.Pid == getpid() && w.Visible && w.Width == kWidth)
+        return Sway_->Screenshot(w).At(kWidth / 2, kHeight / 2);
+    }
+    return std::nullopt;
+  };
+  auto draw = [&](TColor colour) {
+    TCanvas* canvas = form->Canvas();
+    canvas->Brush.Color = colour;
+    canvas->FillRect(canvas->ClipRect());
+    form->PresentIfDrawn();
+  };
+  const TColor first = RGB(10, 200, 30), second = RGB(200, 40, 90);
+  const std::uint32_t firstShown = e2e::Rgb(10, 200, 30), secondShown = e2e::Rgb(200, 40, 90);
+  ASSERT_TRUE(e2e::WaitFor(e2e::kPatience, [&] {
+    draw(first);
+    app.HandleMessage(false);
+    return middle() == firstShown;
+  })) << "the first colour never showed";
+  // The second frame right after the first, before its callback can come.
+  draw(first);
+  draw(second);
+  std::optional<std::uint32_t> seen;
+  EXPECT_TRUE(e2e::WaitFor(e2e::kPatience,
+                           [&] {
+                             app.HandleMessage(false);
+                             return (seen = middle()) == secondShown;
+                           }))
+      << "the middle pixel is " << (seen ? std::to_string(*seen) : std::string("not found"));
 }
 
 }  // namespace

@@ -134,6 +134,10 @@ TRect ScreenBounds();
 // (every one unplugged or switched off); all of it once it is on one again.
 void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height,
              const TRect& r);
+// Whether the window keeps a change that its window system took no frame
+// of yet (it asks for one frame at a time): the next Present sends it,
+// even with r empty.
+bool HoldsFrame(const TWindow* window);
 
 // Waits for the time of the next frame: the display's next refresh after
 // the last frame's (60 a second when the display does not say). Returns

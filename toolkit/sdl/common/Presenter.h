@@ -34,6 +34,9 @@ class TPresenter {
   // since the last call (a frame callback came; a frame sent awaits one).
   virtual TPacing Pacing() const { return TPacing::Beat; }
   virtual TFrameNews TakeNews() { return TFrameNews{}; }
+  // Whether it keeps a change that the window system took no frame of
+  // yet: the next Present sends it, with or without anything new.
+  virtual bool HoldsFrame() const { return false; }
 
   // Where this window system's word for the presenter comes on a connection
   // that SDL's waits do not wake for: sleeps on it until it has input (for

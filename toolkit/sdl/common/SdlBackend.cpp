@@ -598,6 +598,10 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   ++window->Presents;
 }
 
+bool HoldsFrame(const TWindow* window) {
+  return window && window->Presenter && window->Presenter->HoldsFrame();
+}
+
 bool WaitForFrameTime() {
   if (!gState) return true;
   TState& s = *gState;

@@ -526,6 +526,12 @@ TFrameNews TWaylandPresenter::TakeNews() {
   return news;
 }
 
+bool TWaylandPresenter::HoldsFrame() const {
+  // Nothing is kept for a window never shown or hidden: it gets all of its
+  // frame when it is shown.
+  return Width_ > 0 && Damage_.Pending() && (SDL_GetWindowFlags(Window_) & SDL_WINDOW_SHOWN);
+}
+
 TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::int32_t height,
                                  const TRect& changed) {
   // A buffer on the surface of a window never shown would keep SDL from

@@ -70,6 +70,8 @@ class TWaylandPresenter final : public TPresenter {
   // time for the next frame), and whether a frame sent still waits for one.
   TPacing Pacing() const override { return TPacing::Callbacks; }
   TFrameNews TakeNews() override;
+  // A change kept while a frame awaits its callback or no buffer is free.
+  bool HoldsFrame() const override;
   // Sends what is buffered and sleeps until the compositor's connection has
   // input (for SDL or for us) or ms milliseconds have passed (ms >= 0).
   // False when the time passed with nothing read.
