@@ -32,12 +32,16 @@ std::unique_ptr<TPresenter> TPlatform::MakePresenter(SDL_Window* window, bool re
   return presenter;
 }
 
-bool TPlatform::BordersBeforeMapping(SDL_Window* window, TBorders& borders) {
+bool SdlBorders(SDL_Window* window, TBorders& borders) {
   borders = TBorders{};
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return false;
   borders = TBorders{left, top, right, bottom};
-  return borders.Known();
+  return true;
+}
+
+bool TPlatform::BordersBeforeMapping(SDL_Window* window, TBorders& borders) {
+  return SdlBorders(window, borders) && borders.Known();
 }
 
 void TPlatform::PlaceWindow(SDL_Window* window, int x, int y) {

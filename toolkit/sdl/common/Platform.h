@@ -32,6 +32,10 @@ struct TOutput {
   int Scale120 = 120;  // 120: 100 %; 180: 150 %; 240: 200 %
 };
 
+// The window's borders as SDL knows them now (all 0 where it does not yet).
+// False where its driver knows no borders at all.
+bool SdlBorders(SDL_Window* window, TBorders& borders);
+
 // How a wait ended.
 enum class TWaitEnd {
   Failed,

@@ -200,10 +200,9 @@ bool Translate(const SDL_Event& e, TEvent& out) {
 bool BordersReported(TEvent& out) {
   for (TWindow* w : gState->Windows) {
     if (!w->WatchBorders) continue;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    const int rc = SDL_GetWindowBordersSize(w->Handle.get(), &top, &left, &bottom, &right);
-    const TBorders borders{left, top, right, bottom};
-    if (rc == 0 && borders.Known()) {
+    TBorders borders;
+    const bool known = SdlBorders(w->Handle.get(), borders);
+    if (known && borders.Known()) {
       w->WatchBorders = false;
       out = TEvent{};
       out.Kind = TEventKind::Borders;
@@ -211,7 +210,7 @@ bool BordersReported(TEvent& out) {
       out.Borders = borders;
       return true;
     }
-    if (rc != 0 || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
+    if (!known || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
   }
   return false;
 }
@@ -491,11 +490,7 @@ void MapWindow(TWindow* window, TBorders& borders) {
     SDL_GetWindowSize(window->Handle.get(), &width, &height);
     KeepSize(window, width, height);
   }
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
-    return;  // this driver knows no borders
-  }
-  borders = TBorders{left, top, right, bottom};
+  if (!SdlBorders(window->Handle.get(), borders)) return;  // this driver knows no borders
   if (borders.Known()) return;
   // A window manager sets the borders a little after mapping, if at all.
   window->WatchBorders = true;

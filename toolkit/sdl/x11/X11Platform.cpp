@@ -427,10 +427,9 @@ class TX11Platform final : public TPlatform {
       TNoWaitWhileHidden noWait(window);
       SDL_SetWindowPosition(window, x, y);
     }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ||
-        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
-        !TBorders{left, top, right, bottom}.Known()) {
+    TBorders borders;
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) || !SdlBorders(window, borders) ||
+        !borders.Known()) {
       return;
     }
     Window xwindow = 0;
@@ -445,8 +444,8 @@ class TX11Platform final : public TPlatform {
     e.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = NorthWestGravity | kX | kY | kFromApplication;
-    e.xclient.data.l[1] = x - left;
-    e.xclient.data.l[2] = y - top;
+    e.xclient.data.l[1] = x - borders.Left;
+    e.xclient.data.l[2] = y - borders.Top;
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
