@@ -36,6 +36,12 @@ struct TOutput {
 // False where its driver knows no borders at all.
 bool SdlBorders(SDL_Window* window, TBorders& borders);
 
+// How long a wait sleeps at most, given ms (ms < 0: no limit), where it
+// cannot wait on the window system's connection, whose traffic the arrival
+// of a window manager's borders is: while they may come, it looks again
+// shortly, for SDL learns of them while it pumps, with no event of its own.
+int BordersWatchWait(bool watchingBorders, int ms);
+
 // How a wait ended.
 enum class TWaitEnd {
   Failed,
