@@ -47,15 +47,15 @@ bool TPlatform::BordersBeforeMapping(SDL_Window* window, TBorders& borders) {
   return SdlBorders(window, borders) && borders.Known();
 }
 
-void TPlatform::PlaceWindow(SDL_Window* window, int x, int y) {
+void TPlatform::SetClientPosition(SDL_Window* window, int x, int y) {
   SDL_SetWindowPosition(window, x, y);
 }
 
-void TPlatform::SizeWindow(SDL_Window* window, int width, int height) {
+void TPlatform::SetClientSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowSize(window, width, height);
 }
 
-void TPlatform::ShowWindow(SDL_Window* window) { SDL_ShowWindow(window); }
+void TPlatform::MapWindow(SDL_Window* window) { SDL_ShowWindow(window); }
 
 void TPlatform::KeepSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowMinimumSize(window, width, height);

@@ -85,11 +85,11 @@ class TPlatform {
   // only once the window is mapped (X11), or never.
   virtual bool BordersBeforeMapping(SDL_Window* window, TBorders& borders);
   // Places the client area's top-left corner at (x, y) on the screen.
-  virtual void PlaceWindow(SDL_Window* window, int x, int y);
+  virtual void SetClientPosition(SDL_Window* window, int x, int y);
   // Gives the client area that size.
-  virtual void SizeWindow(SDL_Window* window, int width, int height);
+  virtual void SetClientSize(SDL_Window* window, int width, int height);
   // Maps the window.
-  virtual void ShowWindow(SDL_Window* window);
+  virtual void MapWindow(SDL_Window* window);
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 

@@ -475,7 +475,7 @@ void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   SDL_FreeSurface(icon);
 }
 
-bool BordersBeforeShowing(const TWindow* window, TBorders& borders) {
+bool BordersBeforeMapping(const TWindow* window, TBorders& borders) {
   assert(window);
   return gState->Platform->BordersBeforeMapping(window->Handle.get(), borders);
 }
@@ -484,7 +484,7 @@ void MapWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   TPlatform& platform = *gState->Platform;
-  platform.ShowWindow(window->Handle.get());
+  platform.MapWindow(window->Handle.get());
   if (platform.SizeLimitsOnceMapped()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window->Handle.get(), &width, &height);
@@ -520,7 +520,7 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height, con
     SDL_SetWindowMaximumSize(handle, kMaxClientSize, kMaxClientSize);
     SDL_SetWindowMinimumSize(handle, 1, 1);
   }
-  gState->Platform->SizeWindow(handle, w, h);
+  gState->Platform->SetClientSize(handle, w, h);
   KeepSize(window, w, h);
 }
 
@@ -528,8 +528,8 @@ void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y, const TB
   assert(window);
   SDL_Window* handle = window->Handle.get();
   const int scale = ScaleOf(handle);
-  gState->Platform->PlaceWindow(handle, SdlLength(ToDevice(x, scale) + outside.Left, scale),
-                                SdlLength(ToDevice(y, scale) + outside.Top, scale));
+  gState->Platform->SetClientPosition(handle, SdlLength(ToDevice(x, scale) + outside.Left, scale),
+                                      SdlLength(ToDevice(y, scale) + outside.Top, scale));
 }
 
 void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height) {

@@ -386,7 +386,7 @@ class TX11Platform final : public TPlatform {
 
   // A window not yet mapped is resized by Xlib first (ConfigureHidden) and
   // then by SDL without SDL 3's wait.
-  void SizeWindow(SDL_Window* window, int width, int height) override {
+  void SetClientSize(SDL_Window* window, int width, int height) override {
     ConfigureHidden(
         window,
         [&](Display* display, Window xwindow) {
@@ -403,7 +403,7 @@ class TX11Platform final : public TPlatform {
   // it sees the window where it expects it, which a window manager that
   // frames it keeps it from seeing: the map is not waited for beyond SDL's
   // own wait.
-  void ShowWindow(SDL_Window* window) override {
+  void MapWindow(SDL_Window* window) override {
     TNoWaitWhileHidden noWait(window);
     SDL_ShowWindow(window);
   }
@@ -422,7 +422,7 @@ class TX11Platform final : public TPlatform {
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
   // there. A window not yet mapped is placed without SDL 3's wait.
-  void PlaceWindow(SDL_Window* window, int x, int y) override {
+  void SetClientPosition(SDL_Window* window, int x, int y) override {
     {
       TNoWaitWhileHidden noWait(window);
       SDL_SetWindowPosition(window, x, y);
