@@ -19,8 +19,8 @@
 #include <string>
 
 #include "Errors.h"
-#include "common/MesaSettings.h"
 #include "common/SdlVersion.h"
+#include "mesa/MesaSettings.h"
 #include "posix/PollWait.h"
 
 namespace backend {
