@@ -80,9 +80,10 @@ class TPlatform {
   // Whether a window's least and largest size reach the window system only
   // once it is mapped, and are to be given again then.
   virtual bool SizeLimitsOnceMapped() const { return false; }
-  // The window's borders, where the window system knows them before the
-  // window is mapped (Windows). False where a window manager reports them
-  // only once the window is mapped (X11), or never.
+  // The window's borders before the window is mapped, where the window
+  // system knows them then (Windows) or a window manager tells them when
+  // asked (X11). False where they come only once the window is mapped, or
+  // never.
   virtual bool BordersBeforeMapping(SDL_Window* window, TBorders& borders);
   // Places the client area's top-left corner at (x, y) on the screen.
   virtual void SetClientPosition(SDL_Window* window, int x, int y);
