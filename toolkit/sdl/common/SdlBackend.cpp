@@ -201,8 +201,8 @@ bool BordersReported(TEvent& out) {
   for (TWindow* w : gState->Windows) {
     if (!w->WatchBorders) continue;
     TBorders borders;
-    const bool known = SdlBorders(w->Handle.get(), borders);
-    if (known && borders.Known()) {
+    const bool told = SdlBorders(w->Handle.get(), borders);
+    if (told && borders.Known()) {
       w->WatchBorders = false;
       out = TEvent{};
       out.Kind = TEventKind::Borders;
@@ -210,7 +210,7 @@ bool BordersReported(TEvent& out) {
       out.Borders = borders;
       return true;
     }
-    if (!known || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
+    if (!told || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
   }
   return false;
 }
