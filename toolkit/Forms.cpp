@@ -188,7 +188,7 @@ void TForm::Show() {
   }
   // Where the borders are known before the window is seen (Windows), the
   // window is first seen at its outer size and centred by it.
-  if (backend::TBorders known; backend::BordersBeforeShowing(Window_.get(), known)) {
+  if (backend::TBorders known; backend::BordersBeforeMapping(Window_.get(), known)) {
     ApplyBorders(known);
   }
   // The client area holds the form's colour until something is drawn on
@@ -262,7 +262,7 @@ void TForm::Dispatch(const backend::TEvent& event) {
         // A new scale: where the window system draws the borders itself
         // (Windows) they have its size too; the outer size is kept in
         // logical pixels.
-        if (backend::TBorders known; backend::BordersBeforeShowing(Window_.get(), known)) {
+        if (backend::TBorders known; backend::BordersBeforeMapping(Window_.get(), known)) {
           BorderLeft_ = known.Left;
           BorderTop_ = known.Top;
           BorderRight_ = known.Right;

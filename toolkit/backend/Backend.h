@@ -95,10 +95,11 @@ void SetCaption(TWindow* window, const std::string& caption);
 // pixels: width * height colours, top row first; pure black keyed out.
 void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int32_t height);
 
-// The borders of a window not yet shown, where the window system draws them
-// itself and knows them then (Windows). False where they come only once the
-// window is mapped (a window manager's, on X11), or never.
-bool BordersBeforeShowing(const TWindow* window, TBorders& borders);
+// The borders of a window not yet mapped, where the window system draws them
+// itself and knows them then (Windows) or its window manager tells them when
+// asked (X11). False where they come only once the window is mapped, or
+// never.
+bool BordersBeforeMapping(const TWindow* window, TBorders& borders);
 // Maps the window at once and gives its borders as far as the window system
 // knows them now (all 0 when it does not yet, or never will). Borders that a
 // window manager reports later arrive as a Borders event.

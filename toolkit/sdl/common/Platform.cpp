@@ -11,11 +11,14 @@
 namespace backend {
 
 namespace {
-// How often a wait looks again while borders may come, where the window
-// system's connection (whose traffic their arrival is) cannot be waited on:
-// SDL learns of them while it pumps, with no event of its own.
+// How often a wait looks again while borders may come (BordersWatchWait).
 constexpr int kBordersWatchStepMs = 10;
 }  // namespace
+
+int BordersWatchWait(bool watchingBorders, int ms) {
+  if (!watchingBorders) return ms;
+  return ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
+}
 
 std::unique_ptr<TPresenter> TPlatform::MakePresenter(SDL_Window* window, bool renderer) {
   // The window system's own framebuffer where it has one; SDL's renderer
@@ -32,23 +35,27 @@ std::unique_ptr<TPresenter> TPlatform::MakePresenter(SDL_Window* window, bool re
   return presenter;
 }
 
-bool TPlatform::BordersBeforeMapping(SDL_Window* window, TBorders& borders) {
+bool SdlBorders(SDL_Window* window, TBorders& borders) {
   borders = TBorders{};
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return false;
   borders = TBorders{left, top, right, bottom};
-  return borders.Known();
+  return true;
 }
 
-void TPlatform::PlaceWindow(SDL_Window* window, int x, int y) {
+bool TPlatform::BordersBeforeMapping(SDL_Window* window, TBorders& borders) {
+  return SdlBorders(window, borders) && borders.Known();
+}
+
+void TPlatform::SetClientPosition(SDL_Window* window, int x, int y) {
   SDL_SetWindowPosition(window, x, y);
 }
 
-void TPlatform::SizeWindow(SDL_Window* window, int width, int height) {
+void TPlatform::SetClientSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowSize(window, width, height);
 }
 
-void TPlatform::ShowWindow(SDL_Window* window) { SDL_ShowWindow(window); }
+void TPlatform::MapWindow(SDL_Window* window) { SDL_ShowWindow(window); }
 
 void TPlatform::KeepSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowMinimumSize(window, width, height);
@@ -69,9 +76,7 @@ bool TPlatform::WindowOutput(SDL_Window* window, TOutput& output) {
 TWaitEnd TPlatform::Wait(const TWaitContext& context, int ms) {
   // SDL's own wait wakes for its window system and for other threads'
   // pushes itself; the event stays in its queue.
-  if (context.WatchingBorders) {
-    ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
-  }
+  ms = BordersWatchWait(context.WatchingBorders, ms);
   if (SDL_WaitEventTimeout(nullptr, ms)) return TWaitEnd::MayHaveCome;
   return ms >= 0 ? TWaitEnd::MayHaveCome : TWaitEnd::Failed;
 }

@@ -32,6 +32,16 @@ struct TOutput {
   int Scale120 = 120;  // 120: 100 %; 180: 150 %; 240: 200 %
 };
 
+// The window's borders as SDL knows them now (all 0 where it does not yet).
+// False where its driver knows no borders at all.
+bool SdlBorders(SDL_Window* window, TBorders& borders);
+
+// How long a wait sleeps at most, given ms (ms < 0: no limit), where it
+// cannot wait on the window system's connection, whose traffic the arrival
+// of a window manager's borders is: while they may come, it looks again
+// shortly, for SDL learns of them while it pumps, with no event of its own.
+int BordersWatchWait(bool watchingBorders, int ms);
+
 // How a wait ended.
 enum class TWaitEnd {
   Failed,
@@ -70,16 +80,17 @@ class TPlatform {
   // Whether a window's least and largest size reach the window system only
   // once it is mapped, and are to be given again then.
   virtual bool SizeLimitsOnceMapped() const { return false; }
-  // The window's borders, where the window system knows them before the
-  // window is mapped (Windows). False where a window manager reports them
-  // only once the window is mapped (X11), or never.
+  // The window's borders before the window is mapped, where the window
+  // system knows them then (Windows) or a window manager tells them when
+  // asked (X11). False where they come only once the window is mapped, or
+  // never.
   virtual bool BordersBeforeMapping(SDL_Window* window, TBorders& borders);
   // Places the client area's top-left corner at (x, y) on the screen.
-  virtual void PlaceWindow(SDL_Window* window, int x, int y);
+  virtual void SetClientPosition(SDL_Window* window, int x, int y);
   // Gives the client area that size.
-  virtual void SizeWindow(SDL_Window* window, int width, int height);
+  virtual void SetClientSize(SDL_Window* window, int width, int height);
   // Maps the window.
-  virtual void ShowWindow(SDL_Window* window);
+  virtual void MapWindow(SDL_Window* window);
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 

@@ -200,10 +200,9 @@ bool Translate(const SDL_Event& e, TEvent& out) {
 bool BordersReported(TEvent& out) {
   for (TWindow* w : gState->Windows) {
     if (!w->WatchBorders) continue;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    const int rc = SDL_GetWindowBordersSize(w->Handle.get(), &top, &left, &bottom, &right);
-    const TBorders borders{left, top, right, bottom};
-    if (rc == 0 && borders.Known()) {
+    TBorders borders;
+    const bool told = SdlBorders(w->Handle.get(), borders);
+    if (told && borders.Known()) {
       w->WatchBorders = false;
       out = TEvent{};
       out.Kind = TEventKind::Borders;
@@ -211,7 +210,7 @@ bool BordersReported(TEvent& out) {
       out.Borders = borders;
       return true;
     }
-    if (rc != 0 || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
+    if (!told || SDL_TICKS_PASSED(SDL_GetTicks(), w->BordersWatchEnd)) w->WatchBorders = false;
   }
   return false;
 }
@@ -476,7 +475,7 @@ void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int
   SDL_FreeSurface(icon);
 }
 
-bool BordersBeforeShowing(const TWindow* window, TBorders& borders) {
+bool BordersBeforeMapping(const TWindow* window, TBorders& borders) {
   assert(window);
   return gState->Platform->BordersBeforeMapping(window->Handle.get(), borders);
 }
@@ -485,17 +484,13 @@ void MapWindow(TWindow* window, TBorders& borders) {
   assert(window);
   borders = TBorders{};
   TPlatform& platform = *gState->Platform;
-  platform.ShowWindow(window->Handle.get());
+  platform.MapWindow(window->Handle.get());
   if (platform.SizeLimitsOnceMapped()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window->Handle.get(), &width, &height);
     KeepSize(window, width, height);
   }
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window->Handle.get(), &top, &left, &bottom, &right) != 0) {
-    return;  // this driver knows no borders
-  }
-  borders = TBorders{left, top, right, bottom};
+  if (!SdlBorders(window->Handle.get(), borders)) return;  // this driver knows no borders
   if (borders.Known()) return;
   // A window manager sets the borders a little after mapping, if at all.
   window->WatchBorders = true;
@@ -525,7 +520,7 @@ void SetClientSize(TWindow* window, std::int32_t width, std::int32_t height, con
     SDL_SetWindowMaximumSize(handle, kMaxClientSize, kMaxClientSize);
     SDL_SetWindowMinimumSize(handle, 1, 1);
   }
-  gState->Platform->SizeWindow(handle, w, h);
+  gState->Platform->SetClientSize(handle, w, h);
   KeepSize(window, w, h);
 }
 
@@ -533,8 +528,8 @@ void SetClientPosition(TWindow* window, std::int32_t x, std::int32_t y, const TB
   assert(window);
   SDL_Window* handle = window->Handle.get();
   const int scale = ScaleOf(handle);
-  gState->Platform->PlaceWindow(handle, SdlLength(ToDevice(x, scale) + outside.Left, scale),
-                                SdlLength(ToDevice(y, scale) + outside.Top, scale));
+  gState->Platform->SetClientPosition(handle, SdlLength(ToDevice(x, scale) + outside.Left, scale),
+                                      SdlLength(ToDevice(y, scale) + outside.Top, scale));
 }
 
 void ClientPixels(const TWindow* window, std::int32_t& width, std::int32_t& height) {

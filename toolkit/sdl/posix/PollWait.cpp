@@ -4,16 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace backend {
-
-namespace {
-// How often a wait looks again while borders may come and there is no
-// connection whose traffic their arrival would be.
-constexpr int kBordersWatchStepMs = 10;
-}  // namespace
 
 TPollWait::TPollWait() {
   if (pipe(Pipe_) != 0) {
@@ -58,9 +51,7 @@ bool TPollWait::TakeForeignEvent(SDL_Event& event) {
 }
 
 TWaitEnd TPollWait::Wait(int connection, bool watchingBorders, int ms) {
-  if (connection < 0 && watchingBorders) {
-    ms = ms < 0 ? kBordersWatchStepMs : std::min(ms, kBordersWatchStepMs);
-  }
+  if (connection < 0) ms = BordersWatchWait(watchingBorders, ms);
   pollfd fds[2] = {{Pipe_[0], POLLIN, 0}, {connection, POLLIN, 0}};
   const int rc = poll(fds, connection < 0 ? 1 : 2, ms);
   if (rc > 0 && (fds[0].revents & POLLIN)) {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "WaylandPresenter.h"
-#include "common/MesaSettings.h"
 #include "common/SdlFailure.h"
 #include "common/SdlPresenters.h"
 #include "common/SdlVersion.h"
+#include "mesa/MesaSettings.h"
 
 namespace backend {
 

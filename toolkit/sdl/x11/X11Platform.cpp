@@ -19,8 +19,8 @@
 #include <string>
 
 #include "Errors.h"
-#include "common/MesaSettings.h"
 #include "common/SdlVersion.h"
+#include "mesa/MesaSettings.h"
 #include "posix/PollWait.h"
 
 namespace backend {
@@ -386,7 +386,7 @@ class TX11Platform final : public TPlatform {
 
   // A window not yet mapped is resized by Xlib first (ConfigureHidden) and
   // then by SDL without SDL 3's wait.
-  void SizeWindow(SDL_Window* window, int width, int height) override {
+  void SetClientSize(SDL_Window* window, int width, int height) override {
     ConfigureHidden(
         window,
         [&](Display* display, Window xwindow) {
@@ -403,7 +403,7 @@ class TX11Platform final : public TPlatform {
   // it sees the window where it expects it, which a window manager that
   // frames it keeps it from seeing: the map is not waited for beyond SDL's
   // own wait.
-  void ShowWindow(SDL_Window* window) override {
+  void MapWindow(SDL_Window* window) override {
     TNoWaitWhileHidden noWait(window);
     SDL_ShowWindow(window);
   }
@@ -422,15 +422,14 @@ class TX11Platform final : public TPlatform {
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
   // there. A window not yet mapped is placed without SDL 3's wait.
-  void PlaceWindow(SDL_Window* window, int x, int y) override {
+  void SetClientPosition(SDL_Window* window, int x, int y) override {
     {
       TNoWaitWhileHidden noWait(window);
       SDL_SetWindowPosition(window, x, y);
     }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ||
-        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
-        !TBorders{left, top, right, bottom}.Known()) {
+    TBorders borders;
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) || !SdlBorders(window, borders) ||
+        !borders.Known()) {
       return;
     }
     Window xwindow = 0;
@@ -445,8 +444,8 @@ class TX11Platform final : public TPlatform {
     e.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = NorthWestGravity | kX | kY | kFromApplication;
-    e.xclient.data.l[1] = x - left;
-    e.xclient.data.l[2] = y - top;
+    e.xclient.data.l[1] = x - borders.Left;
+    e.xclient.data.l[2] = y - borders.Top;
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
