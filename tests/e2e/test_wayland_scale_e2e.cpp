@@ -6,7 +6,6 @@
 // whole screen pixels (2 x 2 at 200 %, 1 and 2 at 150 %), with no colour
 // the picture and the menu box do not have.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,20 +50,25 @@ TImage CheckerBackground() {
 bool OfBackground(std::uint32_t c) { return c == kRed || c == kBlue || c == kGround; }
 
 // The widths of the runs of one colour along the checker's top row (or its
-// left column), as "1 2" for the widths seen, from a client shot; the menu
-// box over the row ends a run.
+// left column), as "1 2" for the widths seen, from a client shot. Only a
+// run between two of the other colour counts: the checker's edges and the
+// menu box, where it lies over the row, cut the runs they end.
 std::string RunWidths(const TImage& client, int device, bool columns) {
   std::set<int> widths;
   int run = 0;
-  std::uint32_t last = 0;
+  bool bounded = false;  // whether the run began where the other colour ended
   for (int i = 0; i < device; ++i) {
     const std::uint32_t c = columns ? client.At(0, i) : client.At(i, 0);
-    if ((c != kRed && c != kBlue) || c != last) {
-      if (run > 0 && i - run > 0) widths.insert(run);  // not the first run, which a box may cut
-      run = 0;
+    const std::uint32_t before = i > 0 ? (columns ? client.At(0, i - 1) : client.At(i - 1, 0)) : 0;
+    const bool checker = c == kRed || c == kBlue;
+    const bool afterChecker = before == kRed || before == kBlue;
+    if (checker && c == before) {
+      ++run;
+      continue;
     }
-    last = c;
-    if (c == kRed || c == kBlue) ++run;
+    if (bounded && checker && afterChecker) widths.insert(run);
+    bounded = checker && afterChecker;
+    run = checker ? 1 : 0;
   }
   std::string out;
   for (const int w : widths) out += (out.empty() ? "" : " ") + std::to_string(w);
