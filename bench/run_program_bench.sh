@@ -31,7 +31,8 @@
 #                    in each repetition, alternating, whose start-up times
 #                    join those of the measured runs (default 0): a start at
 #                    1920 x 1080 moves by a third from one run to the next
-#   --wayland        the same cases under a headless sway as well
+#   --wayland        the same cases under a headless sway as well, and the
+#                    first size's at the output's scale of 200 %
 #   --wine EXE       titlescreen.exe under Wine as well, in the X sessions
 #
 # bench/program_probe.cpp starts each program, counts its frames and reads its
@@ -389,6 +390,24 @@ if [ "$wayland" -eq 1 ]; then
       trace=0
       unlogged=1 # CPU, memory and threads from runs without WAYLAND_DEBUG
       run_cases "Wayland, sway" "$sway_pid" 0 --wayland
+      # The output at scale 2: the title of the first size's pictures in
+      # its window of that logical size, drawn at the device size (640 x 400
+      # for 320 x 200), beside the bare presenter at the same logical size.
+      sway_socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' | head -1)
+      if [ -n "$sway_socket" ] && SWAYSOCK=$sway_socket swaymsg output '*' scale 2 >/dev/null; then
+        for rep in $(seq "$repetitions"); do
+          echo "  Wayland, sway at 200 %: ${sizes[0]}, run $rep of $repetitions" >&2
+          for c in titlescreen bare; do
+            run_case "Wayland, sway, 200 %" "$sway_pid" "$c" "${sizes[0]}" "$rep" --wayland
+          done
+          measure "Wayland, sway, 200 %" "titlescreen:unlogged" "${sizes[0]}" "$rep" "$sway_pid" \
+            --unlogged -- "$program"
+          measure "Wayland, sway, 200 %" "bare:unlogged" "${sizes[0]}" "$rep" "$sway_pid" \
+            --unlogged -- "$bare" "${sizes[0]%x*}" "${sizes[0]#*x}"
+        done
+      else
+        echo "Wayland: sway did not take scale 2; skipping the 200 % case" >&2
+      fi
     )
   fi
 fi

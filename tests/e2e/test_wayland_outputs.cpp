@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "BackendTesting.h"
+#include "NestedCompositor.h"
 #include "Process.h"
 #include "Required.h"
 #include "SdlVersion.h"
 #include "SwaySession.h"
-#include "XSession.h"
 
 namespace {
 
@@ -69,17 +69,6 @@ std::string CheckerShown(const e2e::TImage& shot, std::int32_t w, std::int32_t h
                e2e::Describe(shot.At(left + x, top + y)) + " instead of " + e2e::Describe(expected);
       }
     }
-  }
-  return "";
-}
-
-// Where the PATH finds the program; empty when it does not.
-std::string PathTo(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
 }
@@ -241,6 +230,8 @@ struct TRateCase {
   int Expected;                      // the rate of the output where it ends
 };
 
+void PrintTo(const TRateCase& c, std::ostream* os) { *os << c.Name; }
+
 class Rates : public OutputsUnderSway, public ::testing::WithParamInterface<TRateCase> {};
 
 TEST_P(Rates, FramesFollowTheOutputTheWindowIsOn) {
@@ -271,6 +262,8 @@ struct TScaleCase {
   int Scale120;       // the device pixels per 120 logical ones expected
   bool Fractional;    // crisp only where the compositor offers fractional scales
 };
+
+void PrintTo(const TScaleCase& c, std::ostream* os) { *os << c.Name; }
 
 class Scales : public OutputsUnderSway, public ::testing::WithParamInterface<TScaleCase> {};
 
@@ -362,20 +355,14 @@ struct TNestedCase {
   bool Fractional;
 };
 
+void PrintTo(const TNestedCase& c, std::ostream* os) { *os << c.Name; }
+
 class NestedScales : public ::testing::TestWithParam<TNestedCase> {
  protected:
   void SetUp() override {
     const TNestedCase& c = GetParam();
-    const std::string program = c.Compositor == std::string("kwin") ? "kwin_wayland" : "mutter";
-    const std::string package = c.Compositor == std::string("kwin") ? "kwin-wayland" : "mutter";
-    std::string missing = e2e::MissingTools(false);
-    for (const auto& [tool, from] : {std::pair<std::string, std::string>{program, package},
-                                     {"dbus-run-session", "dbus-daemon"}}) {
-      if (!e2e::OnPath(tool)) {
-        missing += (missing.empty() ? "" : ", ") + tool + " (Debian package " + from + ")";
-      }
-    }
-    if (!missing.empty()) {
+    if (const std::string missing = e2e::TNestedCompositor::Missing(c.Compositor);
+        !missing.empty()) {
       if (Required("WAYLAND")) FAIL() << "this test needs " << missing;
       GTEST_SKIP() << "this test needs " << missing
                    << " (TITLESCREEN_REQUIRE_WAYLAND=1 makes this a failure)";
@@ -383,66 +370,23 @@ class NestedScales : public ::testing::TestWithParam<TNestedCase> {
     std::string pattern = "/tmp/titlescreen-nested-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     Dir_ = pattern;
-    const std::string runtime = Dir_ + "/runtime";
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    // Room for the compositor's screen at 2x: KWin's size is in its logical
-    // pixels.
-    X_ = std::make_unique<e2e::TXSession>(Dir_, false, std::vector<std::string>{"1280x1024x24"});
-    std::vector<std::string> argv{"dbus-run-session", "--"};
-    std::vector<std::string> env{"DISPLAY=" + X_->Display(), "XDG_RUNTIME_DIR=" + runtime,
-                                 "HOME=" + Dir_, "XDG_CONFIG_HOME=" + Dir_,
-                                 "XDG_CACHE_HOME=" + Dir_};
-    const std::string socket = "titlescreen-nested";
-    if (program == "kwin_wayland") {
-      // The installed binary carries a file capability that cannot be
-      // executed here; a copy can, under the same name, the only one its
-      // Qt platform plugin loads into.
-      std::filesystem::create_directory(Dir_ + "/kwin");
-      const std::string copy = Dir_ + "/kwin/kwin_wayland";
-      std::filesystem::copy_file(PathTo(program), copy);
-      // "kwin 5.27.5"
-      const e2e::TRunResult version =
-          e2e::Run({copy, "--version"}, e2e::MakeEnvironment(env, {}), e2e::kToolTimeout);
-      const std::size_t digits = version.Out.find_first_of("0123456789");
-      if (digits != std::string::npos && std::stoi(version.Out.substr(digits)) >= 6) {
-        GTEST_SKIP() << version.Out.substr(0, version.Out.find('\n'))
-                     << ": nested in an Xvfb in Debian 13's root, KWin 6 left SDL waiting for "
-                        "its window for good (the test ran out of time); KWin 5.27 is the case "
-                        "measured";
-      }
-      argv.insert(argv.end(), {copy, "--x11-display", X_->Display(), "--width", "640", "--height",
-                               "480", "--scale", c.Scale, "--socket", socket});
-    } else {
-      env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + c.Scale);
-      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x960");
-      argv.insert(argv.end(),
-                  {"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=" + socket});
-    }
-    Compositor_ = std::make_unique<e2e::TProcess>(argv, e2e::MakeEnvironment(env, {}), Dir_,
-                                                  Dir_ + "/compositor.log");
-    const bool up = e2e::WaitFor(e2e::kPatience, [&] {
-      return !Compositor_->Running() || std::filesystem::exists(runtime + "/" + socket);
-    });
-    if (!up || !Compositor_->Running()) {
-      GTEST_SKIP() << program << " did not come up nested in Xvfb: "
-                   << e2e::ReadWholeFile(Dir_ + "/compositor.log").substr(0, 2000);
-    }
+    Compositor_ = std::make_unique<e2e::TNestedCompositor>(Dir_, c.Compositor, c.Scale);
+    if (!Compositor_->Skip().empty()) GTEST_SKIP() << Compositor_->Skip();
     for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    for (const std::string& entry : Compositor_->ClientEnvironment()) {
+      const std::size_t equals = entry.find('=');
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
   }
   void TearDown() override {
     Window_.reset();
     backend::Stop();
     Compositor_.reset();
-    X_.reset();
     if (!Dir_.empty()) std::filesystem::remove_all(Dir_);
   }
 
   std::string Dir_;
-  std::unique_ptr<e2e::TXSession> X_;
-  std::unique_ptr<e2e::TProcess> Compositor_;
+  std::unique_ptr<e2e::TNestedCompositor> Compositor_;
   backend::TWindowHandle Window_;
 };
 
@@ -476,7 +420,7 @@ TEST_P(NestedScales, TheCheckerAtTheDeviceSizeIsShownPixelForPixel) {
       seen = "a client of " + std::to_string(w) + " x " + std::to_string(h) + " device pixels";
       return false;
     }
-    seen = CheckerShown(X_->Screenshot(), w, h);
+    seen = CheckerShown(Compositor_->Screenshot(), w, h);
     return seen.empty();
   });
   EXPECT_TRUE(shown) << seen;
