@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -68,10 +70,19 @@ class TWatchedPresenter final : public TPresenter {
   long Presents_ = 0;
 };
 
-// Every window's presenter is one of ours in the test programs.
+// Every window's presenter is one of ours in the test programs; where one
+// is not, the toolkit's WindowPresenter was linked instead of ours.
 const TWatchedPresenter& Watched(const TWindow* window) {
   assert(window && window->Presenter);
-  return static_cast<const TWatchedPresenter&>(*window->Presenter);
+  const auto* watched = dynamic_cast<const TWatchedPresenter*>(window->Presenter.get());
+  if (!watched) {
+    std::fputs(
+        "a window's presenter is not watched: the tests' library was linked after the "
+        "toolkit's\n",
+        stderr);
+    std::abort();
+  }
+  return *watched;
 }
 
 }  // namespace
