@@ -1,6 +1,7 @@
 // What the backend holds between Start and Stop: its windows, its events,
-// its pacer and the platform that runs. Shared by SdlBackend.cpp and the
-// tests' hooks (../testing/); nothing else includes it.
+// its pacer and the platform that runs. Shared by SdlBackend.cpp, its
+// WindowPresenter.cpp and the tests' hooks (../testing/); nothing else
+// includes it.
 #pragma once
 
 #include <SDL.h>
