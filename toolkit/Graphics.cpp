@@ -15,7 +15,6 @@
 
 namespace {
 
-std::atomic<long> gLiveBitmaps{0};
 std::atomic<std::uint64_t> gLastVersion{0};
 
 constexpr TColor kRgbMask = 0x00FFFFFF;
@@ -651,12 +650,6 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32
   }
   return true;
 }
-
-TBitmap::TBitmap() { ++gLiveBitmaps; }
-
-TBitmap::~TBitmap() { --gLiveBitmaps; }
-
-long TBitmap::LiveCount() { return gLiveBitmaps.load(); }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) { Surface_.Resize(width, height); }
 

@@ -265,9 +265,6 @@ class TBitmap {
   // Rows of r (inside the picture) to write: r counts as changed.
   TSurface::TRows ChangeRows(const TRect& r) { return Surface_.Change(r); }
 
-  // Pictures alive in the process, for leak checks.
-  static long LiveCount();
-
  private:
   TSurface Surface_;
   TCanvas Canvas_{Surface_};

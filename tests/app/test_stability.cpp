@@ -9,6 +9,7 @@
 
 #include "AppFixture.h"
 #include "BackendTesting.h"
+#include "CountedBitmaps.h"
 #include "EmbeddedResources.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(Stability, AMillionTitleFramesKeepNothing) {
 
   ASSERT_TRUE(Frames(kSettleFrames));
   const long resident = ResidentBytes();
-  const long pictures = TBitmap::LiveCount();
+  const long pictures = LiveBitmaps();
   const long objects = backend::LiveObjectCount();
   ASSERT_GT(resident, 0);
 
@@ -78,7 +79,7 @@ TEST_F(Stability, AMillionTitleFramesKeepNothing) {
   EXPECT_TRUE(Errors_.empty()) << Errors_.front();
   EXPECT_FALSE(Application->IdleStopped());
   EXPECT_EQ(Form1->State, 0);
-  EXPECT_EQ(TBitmap::LiveCount(), pictures);
+  EXPECT_EQ(LiveBitmaps(), pictures);
   EXPECT_EQ(backend::LiveObjectCount(), objects);
   const long after = ResidentBytes();
   EXPECT_LE(after - resident, kResidentSlack)

@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "BackendTesting.h"
 #include "BmpWriter.h"
+#include "CountedBitmaps.h"
 #include "EmbeddedResources.h"
 #include "Resources.h"
 #include "Unit1.h"
@@ -26,13 +27,13 @@ class TitleScreen : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     if (HasFatalFailure()) return;
-    LiveBitmaps_ = TBitmap::LiveCount();
+    LiveBitmaps_ = LiveBitmaps();
     LiveObjects_ = backend::LiveObjectCount();
   }
 
   void TearDown() override {
     AppFixture::TearDown();
-    EXPECT_EQ(TBitmap::LiveCount(), LiveBitmaps_) << "pictures left alive";
+    EXPECT_EQ(LiveBitmaps(), LiveBitmaps_) << "pictures left alive";
     EXPECT_EQ(backend::LiveObjectCount(), LiveObjects_) << "window-system objects left alive";
   }
 

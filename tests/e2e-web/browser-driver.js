@@ -291,10 +291,28 @@ const layoutExpression = `(() => {
   };
 })()`;
 
+// Counts what is put into the page's canvas, as the page presents: the
+// puts, the pixels they put and the time of the first (ms after the page's
+// start), in window.titlescreenDriverPresents. Runs before the page's own
+// scripts.
+const presentsCounter = `(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  const p = { count: 0, pixels: 0, firstTime: null };
+  window.titlescreenDriverPresents = p;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    if (this.canvas === document.getElementById('canvas')) {
+      if (p.firstTime === null) p.firstTime = performance.now();
+      ++p.count;
+      p.pixels += dirty.length === 4 ? Math.abs(dirty[2] * dirty[3]) : image.width * image.height;
+    }
+    return put.call(this, image, x, y, ...dirty);
+  };
+})()`;
+
 // The canvas once the program has put a frame into it (else null), as the
 // "window" command tells it.
 const canvasExpression = `(() => {
-  const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
+  const p = window.titlescreenDriverPresents || null;
   const c = document.getElementById('canvas');
   if (!p || !p.count || !c) return null;
   const r = c.getBoundingClientRect();
@@ -395,6 +413,7 @@ async function main() {
   await page('Page.addScriptToEvaluateOnNewDocument', { source: `document.addEventListener(
     'securitypolicyviolation', (e) => window.titlescreenDriverViolation(e.violatedDirective + ': ' +
       (e.blockedURI || 'inline') + ' at ' + (e.sourceFile || 'the page') + ':' + e.lineNumber), true)` });
+  await page('Page.addScriptToEvaluateOnNewDocument', { source: presentsCounter });
   if (session) {
     // What the canvas showed as an alert opened, which the page cannot be
     // asked while the alert blocks it: told through a binding, before the
@@ -483,7 +502,7 @@ async function main() {
     },
     async state() {
       const s = await evaluate(`(() => {
-        const p = (typeof Module === 'object' && Module.titlescreenPresent) || null;
+        const p = window.titlescreenDriverPresents || null;
         return { title: document.title,
                  ended: document.body ? (document.body.dataset.ended ?? null) : null,
                  status: (document.getElementById('status') || {}).textContent || '',

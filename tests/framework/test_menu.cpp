@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CountedBitmaps.h"
 #include "EmbeddedResources.h"
 #include "Errors.h"
 #include "FrameworkFixtures.h"
@@ -692,14 +693,14 @@ TEST_P(MenuBadFontTest, ConstructionFailsAndFreesEverything) {
   fwtest::ScopedResources resources(TResourceTable{&entry, c.ResourceName ? 1u : 0u});
   TRK_platform stage(200, 150);
   auto items = ListOf(kTitleItems);
-  const long before = TBitmap::LiveCount();
+  const long before = LiveBitmaps();
   try {
     TRK_menu menu(&stage, true, items.get(), 8, 50, 40, 100, 60);
     ADD_FAILURE() << "construction succeeded";
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), c.Message);
   }
-  EXPECT_EQ(TBitmap::LiveCount(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
   EXPECT_TRUE(stage.Frame->Empty());
 }
 
@@ -722,14 +723,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadFontCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(MenuTest, DestructionFreesEverything) {
-  const long before = TBitmap::LiveCount();
+  const long before = LiveBitmaps();
   auto menu = Make(kTitleItems);
-  EXPECT_EQ(TBitmap::LiveCount(), before + 3);  // face, glyph sheet, pristine copy
+  EXPECT_EQ(LiveBitmaps(), before + 3);  // face, glyph sheet, pristine copy
   menu->SetVelocity(1, 1);
   for (int i = 0; i < 10; ++i) menu->Render(i % 3);
-  EXPECT_EQ(TBitmap::LiveCount(), before + 3);
+  EXPECT_EQ(LiveBitmaps(), before + 3);
   menu.reset();
-  EXPECT_EQ(TBitmap::LiveCount(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 }
 
 struct FailedLayoutCase {
@@ -748,11 +749,11 @@ class MenuFailedLayoutTest : public MenuTest,
 // its selection and its motion.
 TEST_P(MenuFailedLayoutTest, BoxLivesOnInvisible) {
   const FailedLayoutCase& c = GetParam();
-  const long before = TBitmap::LiveCount();
+  const long before = LiveBitmaps();
   auto menu = Make(c.Items, true, c.Spacing);
   EXPECT_FALSE(menu->Ready);
   EXPECT_EQ(menu->Pristine, nullptr);
-  EXPECT_EQ(TBitmap::LiveCount(), before + 2);
+  EXPECT_EQ(LiveBitmaps(), before + 2);
   ASSERT_EQ(menu->ItemRects.size(), c.Rects.size());
   for (std::size_t i = 0; i < c.Rects.size(); ++i) {
     EXPECT_TRUE(menu->ItemRects[i] == c.Rects[i]) << "item " << i;
@@ -774,7 +775,7 @@ TEST_P(MenuFailedLayoutTest, BoxLivesOnInvisible) {
   menu->Render(menu->Count);
   EXPECT_EQ(menu->Left, 54);
   menu.reset();
-  EXPECT_EQ(TBitmap::LiveCount(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CountedBitmaps.h"
 #include "EmbeddedResources.h"
 #include "FrameworkFixtures.h"
 #include "U_base.h"
@@ -49,19 +50,19 @@ TEST(Stage, CreateStoresAnySizeAndStartsEmpty) {
 }
 
 TEST(Stage, DestructionFreesBothPictures) {
-  const long before = TBitmap::LiveCount();
+  const long before = LiveBitmaps();
   {
     TRK_platform stage(40, 30);
-    EXPECT_EQ(TBitmap::LiveCount(), before + 2);
+    EXPECT_EQ(LiveBitmaps(), before + 2);
     auto picture = fwtest::MakeCoded(40, 30);
     stage.SetBackground(picture.get());
     for (int i = 0; i < 20; ++i) {
       auto target = fwtest::MakeFilled(40, 30, kSentinel);
       stage.Present(target->Canvas(), 0, 0, true);
     }
-    EXPECT_EQ(TBitmap::LiveCount(), before + 3);
+    EXPECT_EQ(LiveBitmaps(), before + 3);
   }
-  EXPECT_EQ(TBitmap::LiveCount(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 }
 
 // A new background drops what was drawn into the frame; every present, at a

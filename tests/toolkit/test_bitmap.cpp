@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BmpWriter.h"
+#include "CountedBitmaps.h"
 #include "Errors.h"
 #include "Graphics.h"
 #include "PackedDib.h"
@@ -225,16 +226,16 @@ TEST(Bitmap, AssignToItselfChangesNothing) {
 }
 
 TEST(Bitmap, LiveCountFollowsMakingAndFreeing) {
-  const long before = TBitmap::LiveCount();
+  const long before = LiveBitmaps();
   {
     TBitmap a;
-    EXPECT_EQ(TBitmap::LiveCount(), before + 1);
+    EXPECT_EQ(LiveBitmaps(), before + 1);
     auto b = std::make_unique<TBitmap>();
-    EXPECT_EQ(TBitmap::LiveCount(), before + 2);
+    EXPECT_EQ(LiveBitmaps(), before + 2);
     b.reset();
-    EXPECT_EQ(TBitmap::LiveCount(), before + 1);
+    EXPECT_EQ(LiveBitmaps(), before + 1);
   }
-  EXPECT_EQ(TBitmap::LiveCount(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 }
 
 TEST(BitmapFile, LoadReplacesPixelsAndMakesTheModeAutomatic) {

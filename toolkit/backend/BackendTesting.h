@@ -32,8 +32,10 @@ void SetFrameRateForTests(int framesPerSecond);
 void SetClockForTests(TFramePacer::TClock clock);
 
 // The pixel the window shows at (x, y) of its client area (clInvalid outside
-// it), the part of the client that the last present sent, and how many
-// presents reached the window system.
+// it), read back from SDL's window surface or renderer, where SDL's own
+// presenters put it; the part of the client that the last present sent,
+// and how many presents reached the window system. Noted by the presenter
+// the tests' library wraps around each window's (WatchedPresenter.cpp).
 TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y);
 TRect LastSent(const TWindow* window);
 // What the window system was told of the window: whether it is resizable,

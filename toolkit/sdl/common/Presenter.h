@@ -46,10 +46,6 @@ class TPresenter {
   virtual bool Waits() const { return false; }
   virtual bool Wait(int /*ms*/) { return true; }
 
-  // What the window shows at (x, y) of its client area, read back from
-  // where the presenter put it; clInvalid where it cannot tell.
-  virtual TColor ShownPixel(std::int32_t x, std::int32_t y) const = 0;
-
  protected:
   TPresenter() = default;
 };

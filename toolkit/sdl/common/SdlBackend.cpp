@@ -438,7 +438,8 @@ TWindowHandle OpenWindow(const std::string& caption, std::int32_t x, std::int32_
     // which keeps the one after a dead key, Compose or a CJK engine's letter.
     SDL_StopTextInput();
     KeepSize(window.get(), sdlW, sdlH);
-    window->Presenter = platform.MakePresenter(window->Handle.get(), sdlsOwn);
+    window->Presenter = WindowPresenter(window->Handle.get(),
+                                        platform.MakePresenter(window->Handle.get(), sdlsOwn));
   };
   make(gState->Options.Renderer);
   if (!window->Presenter) make(true);
@@ -586,11 +587,8 @@ void Present(TWindow* window, const TColor* pixels, std::int32_t width, std::int
     return;
   }
   const TRect whole{0, 0, width, height};
-  const TRect sent = window->Presenter->Present(pixels, width, height, window->Missed ? whole : r);
+  window->Presenter->Present(pixels, width, height, window->Missed ? whole : r);
   window->Missed = false;
-  if (sent.Left >= sent.Right || sent.Top >= sent.Bottom) return;
-  window->LastSent = sent;
-  ++window->Presents;
 }
 
 bool HoldsFrame(const TWindow* window) {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "Errors.h"
 
@@ -67,17 +66,6 @@ class TSurfacePresenter final : public TPresenter {
     return sent;
   }
 
-  TColor ShownPixel(std::int32_t x, std::int32_t y) const override {
-    SDL_Surface* surface = SDL_GetWindowSurface(Window_);
-    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return clInvalid;
-    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-    Uint32 pixel = 0;
-    std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-    Uint8 r = 0, g = 0, b = 0;
-    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-    return RGB(r, g, b);
-  }
-
  private:
   SDL_Window* Window_;
   SDL_Surface* Surface_ = nullptr;  // the surface last presented into
@@ -134,16 +122,6 @@ class TRendererPresenter final : public TPresenter {
     news.Came = Waited_;
     Waited_ = false;
     return news;
-  }
-
-  TColor ShownPixel(std::int32_t x, std::int32_t y) const override {
-    Uint32 pixel = 0;
-    const SDL_Rect at{x, y, 1, 1};
-    if (!Renderer_ ||
-        SDL_RenderReadPixels(Renderer_.get(), &at, SDL_PIXELFORMAT_XBGR8888, &pixel, 4) != 0) {
-      return clInvalid;
-    }
-    return pixel & 0xFFFFFF;
   }
 
  private:

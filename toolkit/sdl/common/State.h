@@ -1,6 +1,7 @@
 // What the backend holds between Start and Stop: its windows, its events,
-// its pacer and the platform that runs. Shared by SdlBackend.cpp and the
-// tests' hooks (../testing/); nothing else includes it.
+// its pacer and the platform that runs. Shared by SdlBackend.cpp, its
+// WindowPresenter.cpp and the tests' hooks (../testing/); nothing else
+// includes it.
 #pragma once
 
 #include <SDL.h>
@@ -29,10 +30,6 @@ struct TWindow {
   // window goes before (TPresenter::WindowClosing).
   std::unique_ptr<TPresenter> Presenter;
   bool Resizable = true;
-  // What the last present sent, and how many presents reached the window
-  // system.
-  TRect LastSent;
-  long Presents = 0;
   // The scale the window was last sized for, in 120ths.
   int Scale120 = 120;
   // On no output (every one unplugged or switched off), as last asked:
@@ -46,6 +43,11 @@ struct TWindow {
 };
 
 std::uint64_t SystemClock();
+
+// The presenter a window is given, for the one its platform made (null:
+// none): that one (WindowPresenter.cpp). The tests' library defines it
+// again, wrapping the platform's in one that watches it (../testing/).
+std::unique_ptr<TPresenter> WindowPresenter(SDL_Window* window, std::unique_ptr<TPresenter> made);
 
 // Made by Start and freed by Stop, in the reverse order.
 struct TState {

@@ -1,11 +1,10 @@
 // The tests' hooks into the backend (BackendTesting.h): built into the
-// tests' library only.
+// tests' library only; what reached the screen is in WatchedPresenter.cpp.
 #include "BackendTesting.h"
 
 #include <SDL.h>
 
 #include <cassert>
-#include <numeric>
 
 #include "State.h"
 #include "TestKeys.h"
@@ -79,19 +78,6 @@ void SetClockForTests(TFramePacer::TClock clock) {
   gState->Pacer = TFramePacer(clock ? clock : SystemClock);
 }
 
-TColor ShownPixel(const TWindow* window, std::int32_t x, std::int32_t y) {
-  assert(window);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window->Handle.get(), &w, &h);
-  if (x < 0 || y < 0 || x >= w || y >= h) return clInvalid;
-  return window->Presenter->ShownPixel(x, y);
-}
-
-TRect LastSent(const TWindow* window) {
-  assert(window);
-  return window->LastSent;
-}
-
 TShownStyle ShownStyle(const TWindow* window) {
   assert(window);
   SDL_Window* w = window->Handle.get();
@@ -115,12 +101,6 @@ TRect ShownClient(const TWindow* window) {
 bool Mapped(const TWindow* window) {
   assert(window);
   return (SDL_GetWindowFlags(window->Handle.get()) & SDL_WINDOW_SHOWN) != 0;
-}
-
-long PresentCount() {
-  if (!gState) return 0;
-  return std::accumulate(gState->Windows.begin(), gState->Windows.end(), 0L,
-                         [](long sum, const TWindow* w) { return sum + w->Presents; });
 }
 
 long LiveObjectCount() { return gState ? static_cast<long>(gState->Windows.size()) : 0; }

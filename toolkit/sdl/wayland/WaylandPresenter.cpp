@@ -591,12 +591,4 @@ TRect TWaylandPresenter::Present(const TColor* pixels, std::int32_t width, std::
   return ClipRect(changed, width, height);
 }
 
-TColor TWaylandPresenter::ShownPixel(std::int32_t x, std::int32_t y) const {
-  const int front = Damage_.Front();
-  if (front < 0 || x < 0 || y < 0 || x >= Width_ || y >= Height_) return clInvalid;
-  const std::uint32_t p = Buffers_[front].Pixels[static_cast<std::size_t>(y) * Width_ + x];
-  return RGB(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-             static_cast<std::uint8_t>(p));
-}
-
 }  // namespace backend

@@ -78,9 +78,6 @@ class TWaylandPresenter final : public TPresenter {
   bool Waits() const override { return true; }
   bool Wait(int ms) override;
 
-  // The pixel of the frame last sent; clInvalid outside it.
-  TColor ShownPixel(std::int32_t x, std::int32_t y) const override;
-
  private:
   static constexpr int kBuffers = 2;
   struct TBuffer {

@@ -37,8 +37,6 @@ class TCanvasPresenter final : public TPresenter {
     news.Awaited = !news.Came;
     return news;
   }
-  // The page's pixels are read back from its canvas by the page's tests.
-  TColor ShownPixel(std::int32_t /*x*/, std::int32_t /*y*/) const override { return clInvalid; }
 
  private:
   std::int32_t Width_ = 0;

@@ -13,10 +13,8 @@
 
 namespace {
 
-// Module.titlescreenPresent also counts the presents and the pixels they
-// put, and keeps the time of the first one (milliseconds since the page's
-// start), for tests and benchmarks. The view is made again when the frame
-// moves or the program's memory grows (which replaces its buffer).
+// The view is made again when the frame moves or the program's memory
+// grows (which replaces its buffer).
 // clang-format off
 EM_JS(void, ts_web_present, (const void* frame, int width, int height, int left, int top,
                              int right, int bottom), {
@@ -29,10 +27,7 @@ EM_JS(void, ts_web_present, (const void* frame, int width, int height, int left,
       width: width,
       height: height,
       image: null,
-      frame: 0,
-      count: s ? s.count : 0,
-      pixels: s ? s.pixels : 0,
-      firstTime: s ? s.firstTime : performance.now()
+      frame: 0
     };
     Module.titlescreenPresent = s;
   }
@@ -42,8 +37,6 @@ EM_JS(void, ts_web_present, (const void* frame, int width, int height, int left,
     s.frame = frame;
   }
   s.context.putImageData(s.image, 0, 0, left, top, right - left, bottom - top);
-  ++s.count;
-  s.pixels += (right - left) * (bottom - top);
 });
 // clang-format on
 
