@@ -17,6 +17,8 @@ namespace backend {
 
 namespace {
 
+// Every call of the presenter's interface goes through to the watched one:
+// a call left out here would be the interface's default in every test.
 class TWatchedPresenter final : public TPresenter {
  public:
   TWatchedPresenter(SDL_Window* window, std::unique_ptr<TPresenter> watched)
@@ -35,6 +37,7 @@ class TWatchedPresenter final : public TPresenter {
   void WindowClosing() override { Watched_->WindowClosing(); }
   TPacing Pacing() const override { return Watched_->Pacing(); }
   TFrameNews TakeNews() override { return Watched_->TakeNews(); }
+  bool HoldsFrame() const override { return Watched_->HoldsFrame(); }
   bool Waits() const override { return Watched_->Waits(); }
   bool Wait(int ms) override { return Watched_->Wait(ms); }
 
