@@ -69,6 +69,7 @@ class XlibStartVariables : public BackendUnderX11,
 TEST_P(XlibStartVariables, AreAsTheyWereOnceVideoHasStarted) {
   const TStartVariableCase& c = GetParam();
   Open(std::nullopt);
+  if (IsSkipped() || HasFatalFailure()) return;
   if (c.Before) {
     setenv(c.Variable, c.Before, 1);
   } else {
@@ -101,6 +102,7 @@ class NoMonitorOn : public BackendUnderX11 {};
 
 TEST_F(NoMonitorOn, NothingIsSentButFramesRunOnAndTheWholeClientGoesOnceOneIsOn) {
   Open(kMonitors);
+  if (IsSkipped() || HasFatalFailure()) return;
   backend::Start();
   constexpr int kWidth = 64, kHeight = 48;
   backend::TWindowHandle window =

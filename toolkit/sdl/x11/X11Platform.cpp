@@ -250,6 +250,27 @@ void ConfigureHidden(SDL_Window* window, TConfigure configure, TDone done) {
   }
 }
 
+// SDL 3 (beneath sdl2-compat) takes a window's new size from the server's
+// word of it (ConfigureNotify) as it pumps its events, and until then, when
+// it is not told to wait for the resize, still tells the old size. The
+// resize of a window not yet mapped, which the server has granted already
+// (ConfigureHidden), is waited for by pumping SDL's events until SDL tells
+// the new size (the events pumped stay queued), so that the window's outer
+// size, and the centring by it, is taken from the new one. SDL 2 tells it
+// at once.
+void AwaitSdlSize(SDL_Window* window, int width, int height) {
+  const Uint32 end = SDL_GetTicks() + kConfigureWaitMs;
+  for (;;) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if ((w == width && h == height) || SDL_TICKS_PASSED(SDL_GetTicks(), end)) return;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window, &w, &h);
+    if (w == width && h == height) return;
+    poll(nullptr, 0, 1);
+  }
+}
+
 // While it lives, the window operations SDL is asked for on a window not
 // yet mapped are not waited for. sdl2-compat asks SDL 3 to wait for every
 // window operation to take effect, as SDL 2's did, by this hint; for a
@@ -384,9 +405,11 @@ class TX11Platform final : public TPlatform {
     return borders.Known();
   }
 
-  // A window not yet mapped is resized by Xlib first (ConfigureHidden) and
-  // then by SDL without SDL 3's wait.
+  // A window not yet mapped is resized by Xlib first (ConfigureHidden),
+  // then by SDL without SDL 3's wait, and returns once SDL tells the new
+  // size (AwaitSdlSize).
   void SetClientSize(SDL_Window* window, int width, int height) override {
+    const bool hidden = !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     ConfigureHidden(
         window,
         [&](Display* display, Window xwindow) {
@@ -394,8 +417,11 @@ class TX11Platform final : public TPlatform {
                         static_cast<unsigned>(height));
         },
         [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
-    TNoWaitWhileHidden noWait(window);
-    SDL_SetWindowSize(window, width, height);
+    {
+      TNoWaitWhileHidden noWait(window);
+      SDL_SetWindowSize(window, width, height);
+    }
+    if (hidden) AwaitSdlSize(window, width, height);
   }
 
   // SDL 3 maps the window, waits for the map and moves it where it was
