@@ -169,6 +169,12 @@ std::vector<std::string> TSwaySession::ProgramEnvironment(
                          {"DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "SWAYSOCK", "I3SOCK"});
 }
 
+void TSwaySession::ShowThisProcess() const {
+  for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
+  setenv("WAYLAND_DISPLAY", Display_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", Runtime_.c_str(), 1);
+}
+
 std::vector<std::string> TSwaySession::ToolEnvironment() const {
   return MakeEnvironment(
       {"WAYLAND_DISPLAY=" + Display_, "XDG_RUNTIME_DIR=" + Runtime_, "SWAYSOCK=" + IpcSocket_},

@@ -49,6 +49,10 @@ class TSwaySession {
   // display, no sway socket and no video driver chosen for SDL; extra
   // NAME=value entries on top.
   std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extra = {}) const;
+  // The same for the test's own process, whose backend then opens its
+  // windows in this session: the socket and runtime folder set, no X
+  // display, no video driver and no EGL driver chosen.
+  void ShowThisProcess() const;
 
   std::vector<TSwayWindow> Windows() const;
   // The first window with this app id (and this pid, when not 0).

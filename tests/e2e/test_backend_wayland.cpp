@@ -33,14 +33,7 @@ class BackendUnderSway : public e2e::ToolsTest {
   void SetUp() override {
     if (!Prepare(e2e::MissingWaylandTools(), "WAYLAND")) return;
     Sway_ = std::make_unique<e2e::TSwaySession>(Dir_, false);
-    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
-    for (const std::string& entry : Sway_->ProgramEnvironment()) {
-      const std::size_t equals = entry.find('=');
-      const std::string name = entry.substr(0, equals);
-      if (name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR") {
-        setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
-      }
-    }
+    Sway_->ShowThisProcess();
   }
   void TearDown() override {
     Window_.reset();

@@ -120,14 +120,7 @@ class OutputsUnderSway : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     Dir_ = pattern;
     Sway_ = std::make_unique<e2e::TSwaySession>(Dir_, false);
-    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_EGL_DRIVER"}) unsetenv(name);
-    for (const std::string& entry : Sway_->ProgramEnvironment()) {
-      const std::size_t equals = entry.find('=');
-      const std::string name = entry.substr(0, equals);
-      if (name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR") {
-        setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
-      }
-    }
+    Sway_->ShowThisProcess();
     // A second output beside the first, as a player's second monitor.
     Sway_->Command("create_output");
   }
