@@ -135,8 +135,9 @@ class TWaylandPlatform final : public TPlatform {
   // repeat for SDL to make), a wait that read nothing leaves SDL nothing to
   // read.
   TWaitEnd Wait(const TWaitContext& context, int ms) override {
-    if (context.Presenter && context.Presenter->Waits() && ms >= 0) {
-      const bool read = context.Presenter->Wait(ms);
+    TWaylandPresenter* presenter = TWaylandPresenter::Of(context.Window);
+    if (presenter && ms >= 0) {
+      const bool read = presenter->Wait(ms);
       return !read && context.Unseen ? TWaitEnd::NothingCame : TWaitEnd::MayHaveCome;
     }
     return TPlatform::Wait(context, ms);

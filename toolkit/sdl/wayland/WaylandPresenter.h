@@ -75,8 +75,7 @@ class TWaylandPresenter final : public TPresenter {
   // Sends what is buffered and sleeps until the compositor's connection has
   // input (for SDL or for us) or ms milliseconds have passed (ms >= 0).
   // False when the time passed with nothing read.
-  bool Waits() const override { return true; }
-  bool Wait(int ms) override;
+  bool Wait(int ms);
 
   // The pixel of the frame last sent; clInvalid outside it.
   TColor ShownPixel(std::int32_t x, std::int32_t y) const override;
