@@ -17,10 +17,9 @@ namespace backend {
 
 // What a wait knows of the program's state.
 struct TWaitContext {
-  SDL_Window* Window = nullptr;     // the window that paces frames; null before one is made
-  TPresenter* Presenter = nullptr;  // its presenter
-  bool WatchingBorders = false;     // a window manager's borders may come in
-  bool Unseen = false;              // the window system has stopped asking for frames
+  SDL_Window* Window = nullptr;  // the window that paces frames; null before one is made
+  bool WatchingBorders = false;  // a window manager's borders may come in
+  bool Unseen = false;           // the window system has stopped asking for frames
 };
 
 // The output (monitor) a window is on, as far as its window system tells.

@@ -81,7 +81,7 @@ std::unique_ptr<TPlatform> MakePlatform(const char* driver) {
 
 #if defined(TITLESCREEN_PLATFORM_WEB)
 TWaitEnd PlatformWait(TPlatform& platform, const TWaitContext& context, int ms) {
-  if (IsPagePlatform(platform)) return WaitInPage(ms);
+  if (PageWaits()) return WaitInPage(ms);
   return platform.Wait(context, ms);
 }
 #else

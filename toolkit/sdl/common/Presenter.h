@@ -38,14 +38,6 @@ class TPresenter {
   // yet: the next Present sends it, with or without anything new.
   virtual bool HoldsFrame() const { return false; }
 
-  // Where this window system's word for the presenter comes on a connection
-  // that SDL's waits do not wake for: sleeps on it until it has input (for
-  // SDL or for the presenter) or ms milliseconds have passed (ms >= 0), and
-  // returns whether anything was read. False where it has no such
-  // connection (Waits()).
-  virtual bool Waits() const { return false; }
-  virtual bool Wait(int /*ms*/) { return true; }
-
  protected:
   TPresenter() = default;
 };

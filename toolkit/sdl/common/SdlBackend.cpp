@@ -287,10 +287,7 @@ bool WaitForInput(int ms) {
   if (repeat >= 0 && (ms < 0 || repeat < ms)) ms = repeat;
   if (PadsOpen() && (ms < 0 || ms > kPadLookMs)) ms = kPadLookMs;
   TWaitContext context;
-  if (TWindow* w = PacingWindow()) {
-    context.Window = w->Handle.get();
-    context.Presenter = w->Presenter.get();
-  }
+  if (TWindow* w = PacingWindow()) context.Window = w->Handle.get();
   context.WatchingBorders = WatchingBorders();
   context.Unseen = s.Pacer.Unseen();
   const TWaitEnd end = PlatformWait(*s.Platform, context, ms);

@@ -38,8 +38,6 @@ class TWatchedPresenter final : public TPresenter {
   TPacing Pacing() const override { return Watched_->Pacing(); }
   TFrameNews TakeNews() override { return Watched_->TakeNews(); }
   bool HoldsFrame() const override { return Watched_->HoldsFrame(); }
-  bool Waits() const override { return Watched_->Waits(); }
-  bool Wait(int ms) override { return Watched_->Wait(ms); }
 
   TRect LastSent() const { return LastSent_; }
   long Presents() const { return Presents_; }

@@ -104,7 +104,7 @@ class TWaylandPlatform final : public TPlatform {
   // made again without it, for SDL's renderer and the real EGL.
   std::unique_ptr<TPresenter> MakePresenter(SDL_Window* window, bool renderer) override {
     if (!renderer) {
-      if (auto presenter = TWaylandPresenter::Create(window)) {
+      if (auto presenter = TWaylandPresenter::Create(window, Display_)) {
         if (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) SDL_GL_UnloadLibrary();
         Release();
         return presenter;
@@ -135,8 +135,9 @@ class TWaylandPlatform final : public TPlatform {
   // repeat for SDL to make), a wait that read nothing leaves SDL nothing to
   // read.
   TWaitEnd Wait(const TWaitContext& context, int ms) override {
-    if (context.Presenter && context.Presenter->Waits() && ms >= 0) {
-      const bool read = context.Presenter->Wait(ms);
+    TWaylandPresenter* presenter = TWaylandPresenter::Of(context.Window);
+    if (presenter && ms >= 0) {
+      const bool read = presenter->Wait(ms);
       return !read && context.Unseen ? TWaitEnd::NothingCame : TWaitEnd::MayHaveCome;
     }
     return TPlatform::Wait(context, ms);
@@ -155,9 +156,11 @@ class TWaylandPlatform final : public TPlatform {
     Held_ = false;
   }
 
-  std::string StandIn_;            // where SDL is given the stand-in
-  bool Held_ = false;              // our load of it
-  wl_display* Display_ = nullptr;  // SDL's, once it has made a window
+  std::string StandIn_;  // where SDL is given the stand-in
+  bool Held_ = false;    // our load of it
+  // SDL's connection to the compositor, once it has made a window; our
+  // presenters are given it.
+  wl_display* Display_ = nullptr;
 };
 
 }  // namespace

@@ -59,21 +59,22 @@ TWaylandPresenter* TWaylandPresenter::Of(SDL_Window* window) {
                 : nullptr;
 }
 
-std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(SDL_Window* window) {
+std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(SDL_Window* window,
+                                                             wl_display* display) {
   std::unique_ptr<TWaylandPresenter> presenter(new TWaylandPresenter);
-  if (!presenter->Bind(window)) return nullptr;
+  if (!presenter->Bind(window, display)) return nullptr;
   return presenter;
 }
 
-bool TWaylandPresenter::Bind(SDL_Window* window) {
+bool TWaylandPresenter::Bind(SDL_Window* window, wl_display* display) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND ||
-      !info.info.wl.display || !info.info.wl.surface) {
+  if (!window || !display || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.surface) {
     return false;
   }
   Window_ = window;
-  Display_ = info.info.wl.display;
+  Display_ = display;
   Surface_ = info.info.wl.surface;
   // Our objects' events go to a queue of our own, which SDL never
   // dispatches, and SDL's never reach our handlers.

@@ -34,11 +34,12 @@ namespace backend {
 
 class TWaylandPresenter final : public TPresenter {
  public:
-  // A presenter for the window, or none where the window is not a Wayland
-  // one or the compositor offers no shared memory in a pixel order we
-  // write; the window then presents some other way. The presenter holds
+  // A presenter for the window on SDL's connection to the compositor
+  // (display, which the platform keeps), or none where the window is not a
+  // Wayland one or the compositor offers no shared memory in a pixel order
+  // we write; the window then presents some other way. The presenter holds
   // SDL's surface on a queue of its own: destroy it after the window.
-  static std::unique_ptr<TWaylandPresenter> Create(SDL_Window* window);
+  static std::unique_ptr<TWaylandPresenter> Create(SDL_Window* window, wl_display* display);
   ~TWaylandPresenter() override;
   // The presenter of a window, while it has one of ours.
   static TWaylandPresenter* Of(SDL_Window* window);
@@ -75,8 +76,7 @@ class TWaylandPresenter final : public TPresenter {
   // Sends what is buffered and sleeps until the compositor's connection has
   // input (for SDL or for us) or ms milliseconds have passed (ms >= 0).
   // False when the time passed with nothing read.
-  bool Waits() const override { return true; }
-  bool Wait(int ms) override;
+  bool Wait(int ms);
 
  private:
   static constexpr int kBuffers = 2;
@@ -103,7 +103,7 @@ class TWaylandPresenter final : public TPresenter {
   };
 
   TWaylandPresenter() = default;
-  bool Bind(SDL_Window* window);
+  bool Bind(SDL_Window* window, wl_display* display);
   void MakeBuffers(std::int32_t width, std::int32_t height);
   void DropBuffers();
   void Dispatch();
@@ -138,7 +138,7 @@ class TWaylandPresenter final : public TPresenter {
   static void OnPreferredScale(void* data, wp_fractional_scale_v1* scale, std::uint32_t scale120);
 
   SDL_Window* Window_ = nullptr;
-  wl_display* Display_ = nullptr;
+  wl_display* Display_ = nullptr;  // the platform's, given to Create
   wl_surface* Surface_ = nullptr;  // SDL's
   wl_event_queue* Queue_ = nullptr;
   wl_event_queue* Parked_ = nullptr;      // SDL's surface, never dispatched

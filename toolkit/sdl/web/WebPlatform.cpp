@@ -11,7 +11,8 @@ namespace backend {
 
 namespace {
 
-bool gInPage = false;  // in a page rather than under node (PrepareWebVideo)
+bool gInPage = false;     // in a page rather than under node (PrepareWebVideo)
+bool gPageWaits = false;  // the page's platform runs (TWebPlatform, in a page)
 
 // The page's canvas: only the rectangle that changed goes into it.
 class TCanvasPresenter final : public TPresenter {
@@ -45,6 +46,9 @@ class TCanvasPresenter final : public TPresenter {
 
 class TWebPlatform final : public TPlatform {
  public:
+  TWebPlatform() { gPageWaits = gInPage; }
+  ~TWebPlatform() override { gPageWaits = false; }
+
   std::unique_ptr<TPresenter> MakePresenter(SDL_Window* window, bool renderer) override {
     if (gInPage && !renderer) return std::make_unique<TCanvasPresenter>();
     return TPlatform::MakePresenter(window, renderer);
@@ -57,9 +61,7 @@ void PrepareWebVideo(const TStartOptions& /*options*/) { gInPage = web::Start();
 
 std::unique_ptr<TPlatform> MakeWebPlatform() { return std::make_unique<TWebPlatform>(); }
 
-bool IsPagePlatform(const TPlatform& platform) {
-  return gInPage && dynamic_cast<const TWebPlatform*>(&platform) != nullptr;
-}
+bool PageWaits() { return gPageWaits; }
 
 TWaitEnd WaitInPage(int ms) {
   web::WaitForInput(ms);

@@ -12,10 +12,11 @@ namespace backend {
 // and the page's input is watched to end ours.
 void PrepareWebVideo(const TStartOptions& options);
 std::unique_ptr<TPlatform> MakeWebPlatform();
-// Whether the platform is the page's; its wait, which suspends the program
-// until input comes, the animation frame asked for comes or ms milliseconds
-// have passed (ms < 0: no limit), is then WaitInPage, called directly.
-bool IsPagePlatform(const TPlatform& platform);
+// Whether the platform that runs is the page's (made by MakeWebPlatform in
+// a page, and not yet gone); its wait, which suspends the program until
+// input comes, the animation frame asked for comes or ms milliseconds have
+// passed (ms < 0: no limit), is then WaitInPage, called directly.
+bool PageWaits();
 TWaitEnd WaitInPage(int ms);
 
 }  // namespace backend
