@@ -58,11 +58,9 @@ bool PadsOpen() { return gState->Gamepads && gState->Gamepads->OpenCount() > 0; 
 // The scale of the output the window is on (null: where new windows open),
 // in 120ths.
 int ScaleOf(SDL_Window* window) {
-  TState& s = *gState;
-  if (s.TestScale120 > 0) return s.TestScale120;
   // A window on no output keeps the scale the window system has for it.
   TOutput output;
-  s.Platform->WindowOutput(window, output);
+  gState->Platform->WindowOutput(window, output);
   return output.Scale120 > 0 ? output.Scale120 : 120;
 }
 

@@ -65,8 +65,6 @@ struct TState {
   // open: SDL has nothing new to read.
   bool Quiet = false;
   Uint64 LastPump = 0;  // SDL_GetTicks64 of the last pump
-  // Every output's scale, set by the tests (0: as the platform tells).
-  int TestScale120 = 0;
   // A window was closed that SDL could not destroy (CloseWindow): its video
   // runs on to the end of the process.
   bool WindowsLeft = false;

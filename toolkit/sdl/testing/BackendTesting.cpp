@@ -62,9 +62,70 @@ void PostOutputChanged(const TWindow* window) {
   PostWindowEvent(window, SDL_WINDOWEVENT_DISPLAY_CHANGED);
 }
 
+namespace {
+
+// The running platform, but every output at the tests' scale: what the
+// platform does otherwise, it does as it did.
+class TScaledPlatform final : public TPlatform {
+ public:
+  explicit TScaledPlatform(std::unique_ptr<TPlatform> inner) : Inner_(std::move(inner)) {}
+  int Scale120 = 0;  // 0: as the platform tells
+
+  bool ShowsNothing() const override { return Inner_->ShowsNothing(); }
+  void BeforeWindowMade(bool sdlsOwn) override { Inner_->BeforeWindowMade(sdlsOwn); }
+  void WindowMade(SDL_Window* window, const std::string& caption,
+                  const TWindowStyle& style) override {
+    Inner_->WindowMade(window, caption, style);
+  }
+  void CaptionChanged(SDL_Window* window, const std::string& caption) override {
+    Inner_->CaptionChanged(window, caption);
+  }
+  void FocusGained(SDL_Window* window) override { Inner_->FocusGained(window); }
+  std::unique_ptr<TPresenter> MakePresenter(SDL_Window* window, bool renderer) override {
+    return Inner_->MakePresenter(window, renderer);
+  }
+  bool SizeLimitsOnceMapped() const override { return Inner_->SizeLimitsOnceMapped(); }
+  bool BordersBeforeMapping(SDL_Window* window, TBorders& borders) override {
+    return Inner_->BordersBeforeMapping(window, borders);
+  }
+  void SetClientPosition(SDL_Window* window, int x, int y) override {
+    Inner_->SetClientPosition(window, x, y);
+  }
+  void SetClientSize(SDL_Window* window, int width, int height) override {
+    Inner_->SetClientSize(window, width, height);
+  }
+  void MapWindow(SDL_Window* window) override { Inner_->MapWindow(window); }
+  void KeepSize(SDL_Window* window, int width, int height) override {
+    Inner_->KeepSize(window, width, height);
+  }
+  bool WindowOutput(SDL_Window* window, TOutput& output) override {
+    const bool on = Inner_->WindowOutput(window, output);
+    if (Scale120 > 0) output.Scale120 = Scale120;
+    return on;
+  }
+  bool SizesInDevicePixels() const override { return Inner_->SizesInDevicePixels(); }
+  TWaitEnd Wait(const TWaitContext& context, int ms) override { return Inner_->Wait(context, ms); }
+  bool TakeForeignEvent(SDL_Event& event) override { return Inner_->TakeForeignEvent(event); }
+  std::string FailureText(const std::string& sdlText) const override {
+    return Inner_->FailureText(sdlText);
+  }
+  std::string DisplayLost() const override { return Inner_->DisplayLost(); }
+
+ private:
+  std::unique_ptr<TPlatform> Inner_;
+};
+
+}  // namespace
+
 void SetScaleForTests(int scale120) {
   assert(gState);
-  gState->TestScale120 = scale120;
+  auto* scaled = dynamic_cast<TScaledPlatform*>(gState->Platform.get());
+  if (!scaled) {
+    auto wrapper = std::make_unique<TScaledPlatform>(std::move(gState->Platform));
+    scaled = wrapper.get();
+    gState->Platform = std::move(wrapper);
+  }
+  scaled->Scale120 = scale120;
 }
 
 void SetFrameRateForTests(int framesPerSecond) {
