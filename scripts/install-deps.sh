@@ -64,6 +64,7 @@ e2e=(
   # What each drawing shows as it reaches the window, read back from the server.
   "libx11-dev pc:x11"
   "libxdamage-dev pc:xdamage"
+  "libxtst-dev pc:xtst"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
   # A real X server of several monitors: Xorg on its dummy video driver,
   # laid out with xrandr.
@@ -126,9 +127,10 @@ windows=(
 bench=(
   "libbenchmark-dev pc:benchmark|cmake:benchmark"
   # The program benchmark: a virtual X server, a window manager, and the
-  # X libraries its probe counts frames with.
+  # X libraries its probe counts frames with (and sends keys with).
   "libx11-dev pc:x11"
   "libxdamage-dev pc:xdamage"
+  "libxtst-dev pc:xtst"
   "xvfb cmd:Xvfb"
   "openbox"
   "wmctrl"
