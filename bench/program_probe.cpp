@@ -57,11 +57,13 @@
 // differs from line to line: in the row where it is widest, the longest run
 // of its colour over the box's black ground (102, 0, 0). The line printed is
 //
-//   key_ms=…,… lost=…
+//   key_ms=…,… late=…
 //
-// with every press's time, and the presses that the band never followed
-// within a second. The window must have the keyboard's focus, as a window
-// manager gives a new window.
+// with the time of every press that the band followed within a second, and
+// the count of those it did not (late: the run stops where Up then fails
+// to bring the band back to the first line, as it would after a Down that
+// was lost). The window must have the keyboard's focus, as a window manager
+// gives a new window.
 //
 // CPU is the time the kernel accounts to every thread of the process
 // (/proc/PID/task/*/schedstat, in nanoseconds, where /proc/PID/stat counts
@@ -635,7 +637,7 @@ int MeasureKeys(TDamageSource& source, TChild& child, const TOptions& options) {
     return 1;
   }
   std::vector<double> times;
-  int lost = 0;
+  int late = 0;
   for (int press = 0; press < options.Keys; ++press) {
     if (!pause(pauseMs(random))) return 1;
     const auto sent = TClock::now();
@@ -643,7 +645,7 @@ int MeasureKeys(TDamageSource& source, TChild& child, const TOptions& options) {
     if (waitForLine(1, at)) {
       times.push_back(SecondsSince(sent, at) * 1e3);
     } else {
-      ++lost;
+      ++late;
     }
     if (!child.Running()) return 1;
     source.PressKey(XK_Up);
@@ -659,7 +661,7 @@ int MeasureKeys(TDamageSource& source, TChild& child, const TOptions& options) {
   line << "key_ms=";
   for (std::size_t i = 0; i < times.size(); ++i) line << (i ? "," : "") << times[i];
   if (times.empty()) line << "-";
-  line << " lost=" << lost;
+  line << " late=" << late;
   std::printf("%s\n", line.str().c_str());
   return 0;
 }

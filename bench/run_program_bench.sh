@@ -553,9 +553,11 @@ load_after=$(uptime)
 echo
 echo "SDL: $(sdl_in_use)"
 echo "load before: ${load_before#*load average: }; after: ${load_after#*load average: }"
-echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
-if [ "$starts" -gt 0 ]; then
-  echo "start-up: medians of $((repetitions * (starts + 1))) starts of the title screen and the anchor"
+if [ -s "$results" ]; then
+  echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
+  if [ "$starts" -gt 0 ]; then
+    echo "start-up: medians of $((repetitions * (starts + 1))) starts of the title screen and the anchor"
+  fi
 fi
 awk -F'|' '
   function median(key,    n, i, j, v, t) {
@@ -669,14 +671,14 @@ if [ -s "$key_results" ]; then
   echo
   echo "X11, openbox: Down to the band on the second line, in ms, over every press of"
   echo "$repetitions runs of $keys presses ($program)"
-  printf '%-14s %7s %5s %7s %7s %7s %7s %7s\n' "input method" presses lost median p10 p90 min max
+  printf '%-14s %7s %5s %7s %7s %7s %7s %7s\n' "input method" presses late median p10 p90 min max
   awk -F'|' '
     {
       if (!($1 in seen)) { seen[$1] = 1; order[++methods] = $1 }
       n = split($2, pairs, " ")
       for (i = 1; i <= n; ++i) {
         split(pairs[i], kv, "=")
-        if (kv[1] == "lost") lost[$1] += kv[2]
+        if (kv[1] == "late") late[$1] += kv[2]
         if (kv[1] == "key_ms" && kv[2] != "-") {
           m = split(kv[2], times, ",")
           for (j = 1; j <= m; ++j) values[$1, ++count[$1]] = times[j]
@@ -689,13 +691,13 @@ if [ -s "$key_results" ]; then
       for (r = 1; r <= methods; ++r) {
         method = order[r]
         n = count[method]
-        if (n == 0) { printf "%-14s %7d %5d\n", method, 0, lost[method]; continue }
+        if (n == 0) { printf "%-14s %7d %5d\n", method, 0, late[method]; continue }
         split("", v)
         for (i = 1; i <= n; ++i) v[i] = values[method, i] + 0
         for (i = 2; i <= n; ++i)
           for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
         median = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-        printf "%-14s %7d %5d %7.1f %7.1f %7.1f %7.1f %7.1f\n", method, n, lost[method], median,
+        printf "%-14s %7d %5d %7.1f %7.1f %7.1f %7.1f %7.1f\n", method, n, late[method], median,
                at(v, n, 0.1), at(v, n, 0.9), v[1], v[n]
       }
     }
