@@ -64,7 +64,6 @@ e2e=(
   # What each drawing shows as it reaches the window, read back from the server.
   "libx11-dev pc:x11"
   "libxdamage-dev pc:xdamage"
-  "libxtst-dev pc:xtst"
   "xfonts-base file:/usr/share/fonts/X11/misc/6x13*.pcf.gz|file:/usr/share/X11/fonts/misc/6x13*.pcf.gz"
   # A real X server of several monitors: Xorg on its dummy video driver,
   # laid out with xrandr.
@@ -135,6 +134,12 @@ bench=(
   "openbox"
   "wmctrl"
   "xdotool"
+  # The time from a key to the screen, with the input methods that desktops
+  # run, each in a session bus of its own, found by their XIM servers.
+  "x11-utils cmd:xprop"
+  "dbus-daemon cmd:dbus-daemon"
+  "ibus cmd:ibus-daemon cmd:ibus"
+  "fcitx5 cmd:fcitx5"
   # The system calls a frame, counted by tracing one run of each case.
   "strace"
 )
