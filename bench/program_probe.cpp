@@ -1,5 +1,5 @@
 // program_probe [--seconds S] [--warmup S] [--watch PID]... [--then COMMAND] [--wayland]
-//               [--unlogged] [--syscalls] -- PROGRAM [ARGS...]
+//               [--unlogged] [--syscalls] [--keys N] -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM, waits for its first frame, runs COMMAND (a shell command,
 // e.g. one that sends it a key) if given, lets it run WARMUP seconds, then
@@ -47,13 +47,33 @@
 // measured window and adds syscalls_per_frame; the tracing slows the program,
 // so its other figures are not to be compared with an untraced run's.
 //
+// --keys N (under X11) measures the time from a key to the screen instead of
+// the frames: after the warm-up it presses Down N times through XTest, each
+// time from the menu's first line, and times each press from its sending to
+// the first damage after which the window shows the selection band on the
+// second line; Up then takes the band back, and a pause of 30 to 80 ms
+// (drawn at random, so that the presses fall at every point of the frame)
+// follows before the next press. The band is told by its width, which
+// differs from line to line: in the row where it is widest, the longest run
+// of its colour over the box's black ground (102, 0, 0). The line printed is
+//
+//   key_ms=…,… late=…
+//
+// with the time of every press that the band followed within a second, and
+// the count of those it did not (late: the run stops where Up then fails
+// to bring the band back to the first line, as it would after a Down that
+// was lost). The window must have the keyboard's focus, as a window manager
+// gives a new window.
+//
 // CPU is the time the kernel accounts to every thread of the process
 // (/proc/PID/task/*/schedstat, in nanoseconds, where /proc/PID/stat counts
 // 10 ms ticks); a thread that ends inside the window takes its time with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -70,9 +90,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -96,6 +118,7 @@ struct TOptions {
   bool Wayland = false;
   bool Unlogged = false;
   bool Syscalls = false;
+  int Keys = 0;
   std::vector<char*> Command;
 };
 
@@ -194,6 +217,8 @@ class TDamageSource {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         if (Owner(damage.drawable) == Pid_) {
           Counter.Piece(now);
+          Damaged = damage.drawable;
+          DamagedAt = now;
           if (!PictureSeen) {
             const TShown shown = Shown(damage.drawable);
             if (FirstShown.empty() && shown != TShown::Unseen) FirstShown = NameOf(shown);
@@ -207,7 +232,62 @@ class TDamageSource {
     }
   }
 
+  // Which line of the title menu the window shows selected, by the width
+  // of the band (see --keys); -1 when no band of a known width is seen.
+  int SelectedLine(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Display_, window, &attributes) || attributes.width < 1 ||
+        attributes.height < 1 || attributes.map_state != IsViewable) {
+      return -1;
+    }
+    XImage* image = XGetImage(Display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+      if (mask == 0) return 0;
+      int shift = 0;
+      while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+      }
+      return static_cast<int>(((pixel >> shift) & mask) * 255 / mask);
+    };
+    int widest = 0;
+    for (int y = 0; y < image->height; ++y) {
+      int run = 0;
+      for (int x = 0; x < image->width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const int r = channel(pixel, image->red_mask), g = channel(pixel, image->green_mask),
+                  b = channel(pixel, image->blue_mask);
+        run = r >= 96 && r <= 108 && g <= 6 && b <= 6 ? run + 1 : 0;
+        if (run > widest) widest = run;
+      }
+    }
+    XDestroyImage(image);
+    // The widths of the three lines' bands, the first line's first.
+    constexpr int kBandWidths[] = {91, 83, 87};
+    for (int line = 0; line < 3; ++line) {
+      if (widest == kBandWidths[line]) return line;
+    }
+    return -1;
+  }
+
+  // Presses and releases the key through XTest.
+  void PressKey(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(Display_, key);
+    XTestFakeKeyEvent(Display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(Display_, code, False, CurrentTime);
+    XFlush(Display_);
+  }
+  bool HasXTest() {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(Display_, &event, &error, &major, &minor);
+  }
+
   TFrameCounter Counter;
+  // The program's window damaged last, and when.
+  Window Damaged = 0;
+  TClock::time_point DamagedAt;
   bool PictureSeen = false;
   TClock::time_point PictureAt;
   // What the first damage of a viewable window showed: "picture", "grey"
@@ -488,6 +568,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Watch.push_back(static_cast<pid_t>(std::atol(argv[++i])));
     } else if (arg == "--then" && hasValue) {
       options.Then = argv[++i];
+    } else if (arg == "--keys" && hasValue) {
+      options.Keys = std::atoi(argv[++i]);
     } else if (arg == "--syscalls") {
       options.Syscalls = true;
     } else if (arg == "--wayland") {
@@ -499,7 +581,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     }
   }
   for (++i; i < argc; ++i) options.Command.push_back(argv[i]);
-  return !options.Command.empty() && options.Seconds > 0 && options.Warmup >= 0;
+  return !options.Command.empty() && options.Seconds > 0 && options.Warmup >= 0 &&
+         options.Keys >= 0;
 }
 
 // Waits for the source's next input, at most until the deadline; false when
@@ -511,6 +594,76 @@ bool Pump(TSource& source, TChild& child, TClock::time_point deadline) {
   pollfd fd{source.Fd(), POLLIN, 0};
   if (poll(&fd, 1, ms > 0 ? ms : 0) > 0) source.Drain();
   return !gInterrupted && child.Running();
+}
+
+// The time from Down to the band on the second line (--keys), from the
+// first line each time.
+int MeasureKeys(TDamageSource& source, TChild& child, const TOptions& options) {
+  if (!source.HasXTest()) {
+    std::fprintf(stderr, "program_probe: the X server has no XTEST extension\n");
+    return 1;
+  }
+  // Waits until the window shows this line selected; the moment of the
+  // damage that showed it, or nothing after a second.
+  const auto waitForLine = [&](int line, TClock::time_point& at) {
+    const auto deadline = TClock::now() + std::chrono::seconds(1);
+    Window checked = 0;
+    TClock::time_point checkedAt;
+    while (TClock::now() < deadline) {
+      if (!Pump(source, child, deadline)) return false;
+      if (source.Damaged == 0 || (source.Damaged == checked && source.DamagedAt == checkedAt))
+        continue;
+      checked = source.Damaged;
+      checkedAt = source.DamagedAt;
+      if (source.SelectedLine(checked) == line) {
+        at = checkedAt;
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto pause = [&](double ms) {
+    const auto until = TClock::now() + std::chrono::microseconds(static_cast<long>(ms * 1e3));
+    while (TClock::now() < until) {
+      if (!Pump(source, child, until)) return false;
+    }
+    return true;
+  };
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> pauseMs(30, 80);
+  TClock::time_point at;
+  if (!waitForLine(0, at)) {
+    std::fprintf(stderr, "program_probe: no band on the menu's first line\n");
+    return 1;
+  }
+  std::vector<double> times;
+  int late = 0;
+  for (int press = 0; press < options.Keys; ++press) {
+    if (!pause(pauseMs(random))) return 1;
+    const auto sent = TClock::now();
+    source.PressKey(XK_Down);
+    if (waitForLine(1, at)) {
+      times.push_back(SecondsSince(sent, at) * 1e3);
+    } else {
+      ++late;
+    }
+    if (!child.Running()) return 1;
+    source.PressKey(XK_Up);
+    if (!waitForLine(0, at)) {
+      std::fprintf(stderr, "program_probe: Up did not take the band back\n");
+      return 1;
+    }
+  }
+  child.Stop();
+  std::ostringstream line;
+  line.setf(std::ios::fixed);
+  line.precision(2);
+  line << "key_ms=";
+  for (std::size_t i = 0; i < times.size(); ++i) line << (i ? "," : "") << times[i];
+  if (times.empty()) line << "-";
+  line << " late=" << late;
+  std::printf("%s\n", line.str().c_str());
+  return 0;
 }
 
 template <typename TSource>
@@ -545,6 +698,9 @@ int Measure(TSource& source, TChild& child, const TOptions& options, TClock::tim
   const auto begin = TClock::now() + seconds(options.Warmup);
   while (TClock::now() < begin) {
     if (!Pump(source, child, begin)) return 1;
+  }
+  if constexpr (std::is_same_v<TSource, TDamageSource>) {
+    if (options.Keys > 0) return MeasureKeys(source, child, options);
   }
   TTracer tracer;
   if (options.Syscalls && !tracer.Start(child.Pid)) {
@@ -644,7 +800,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: program_probe [--seconds S] [--warmup S] [--watch PID]... "
-                 "[--then COMMAND] [--wayland] [--unlogged] [--syscalls] -- PROGRAM [ARGS...]\n");
+                 "[--then COMMAND] [--wayland] [--unlogged] [--syscalls] [--keys N] -- PROGRAM "
+                 "[ARGS...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -20,10 +20,18 @@
 # whose picture never changes (xdotool sends the key), and at the desktop's
 # scale of 200 % (GDK_SCALE=2): the 320 x 200 picture in a 640 x 400
 # client, beside the title at 640 x 400 at 100 % and the anchor at that
-# size.
+# size. Under openbox the time from a key to the screen is measured too:
+# Down sent through XTest, timed to the first drawing that shows the band on
+# the menu's second line (program_probe --keys), with no input method and
+# with each of fcitx5 and IBus that is installed, running as a desktop runs
+# it (a session bus of its own, XMODIFIERS, SDL_IM_MODULE, GTK_IM_MODULE and
+# QT_IM_MODULE set for the program; fcitx5 with its keyboard-us, IBus with
+# its English engine); the table gives the median and the spread over every
+# press of every repetition.
 #
 #   bench/run_program_bench.sh BUILD_DIR [--seconds N] [--repetitions N]
 #                              [--starts N] [--wayland] [--wine PATH_TO_EXE]
+#                              [--keys N] [--keys-only] [--program PATH]
 #
 #   --seconds N      length of each measured window (default 10), after 1 s of warm-up
 #   --repetitions N  runs of each case (default 3), the cases taking turns
@@ -34,6 +42,10 @@
 #   --wayland        the same cases under a headless sway as well, and the
 #                    first size's at the output's scale of 200 %
 #   --wine EXE       titlescreen.exe under Wine as well, in the X sessions
+#   --keys N         presses of Down in each key-to-screen run (default 100;
+#                    0 leaves those runs out)
+#   --keys-only      only the key-to-screen runs
+#   --program PATH   the title screen to measure, in place of BUILD_DIR's
 #
 # bench/program_probe.cpp starts each program, counts its frames and reads its
 # figures; its opening comment says how. In short: under X11 a frame is a burst
@@ -53,7 +65,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 BUILD_DIR [--seconds N] [--repetitions N] [--starts N] [--wayland] [--wine PATH_TO_EXE]" >&2
+  echo "usage: $0 BUILD_DIR [--seconds N] [--repetitions N] [--starts N] [--wayland] [--wine PATH_TO_EXE] [--keys N] [--keys-only] [--program PATH]" >&2
   exit 2
 }
 
@@ -65,6 +77,9 @@ repetitions=3
 starts=0
 wayland=0
 wine_exe=""
+keys=100
+keys_only=0
+program=$build_dir/app/titlescreen
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) [ $# -ge 2 ] || usage; window_seconds=$2; shift 2 ;;
@@ -72,12 +87,14 @@ while [ $# -gt 0 ]; do
     --starts) [ $# -ge 2 ] || usage; starts=$2; shift 2 ;;
     --wayland) wayland=1; shift ;;
     --wine) [ $# -ge 2 ] || usage; wine_exe=$2; shift 2 ;;
+    --keys) [ $# -ge 2 ] || usage; keys=$2; shift 2 ;;
+    --keys-only) keys_only=1; shift ;;
+    --program) [ $# -ge 2 ] || usage; program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     *) usage ;;
   esac
 done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=$build_dir/app/titlescreen
 probe=$build_dir/bench/program_probe
 bare=$build_dir/bench/bare_presenter
 makesamples=$build_dir/tools/makesamples
@@ -222,10 +239,120 @@ start_wine() {
   done
 }
 
+# An input method as a desktop runs it, in a session bus of its own, in
+# the X server's display: fcitx5 with keyboard-us first (the group's first
+# input method, as a new user's), IBus with its English engine. Sets
+# im_environment, the variables the program then runs with.
+im_environment=()
+im_pids=()
+start_input_method() {
+  local method=$1 name
+  local dir=$work/im-$method
+  im_environment=()
+  [ "$method" = none ] && return 0
+  mkdir -p "$dir/config/fcitx5"
+  printf '%s' "<busconfig><type>session</type><listen>unix:path=$dir/bus</listen>" \
+    '<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" ' \
+    'eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>' \
+    >"$dir/bus.conf"
+  setsid dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
+  im_pids+=($!)
+  started+=($!)
+  for _ in $(seq 100); do
+    [ -S "$dir/bus" ] && break
+    sleep 0.05
+  done
+  name=fcitx
+  [ "$method" = ibus ] && name=ibus
+  local base=(DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" HOME="$dir"
+    XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache"
+    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
+  if [ "$method" = fcitx5 ]; then
+    printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=keyboard-us' '' \
+      '[Groups/0/Items/0]' 'Name=keyboard-us' 'Layout=' '' '[GroupOrder]' '0=Default' \
+      >"$dir/config/fcitx5/profile"
+    printf '%s\n' '[Behavior]' 'ActiveByDefault=False' 'ShareInputState=No' \
+      >"$dir/config/fcitx5/config"
+    env "${base[@]}" setsid fcitx5 --keep --disable \
+      ibusfrontend,fcitx4frontend,kimpanel,notificationitem,notifications,clipboard,emoji,quickphrase,unicode,spell \
+      >"$dir/im.log" 2>&1 &
+  else
+    env "${base[@]}" setsid ibus-daemon --xim --panel=disable --emoji-extension=disable \
+      --config=disable --cache=none >"$dir/im.log" 2>&1 &
+  fi
+  im_pids+=($!)
+  started+=($!)
+  local up=0
+  for _ in $(seq 200); do
+    if [ "$method" = ibus ]; then
+      env "${base[@]}" ibus engine xkb:us::eng >/dev/null 2>&1 || true
+      if [ "$(env "${base[@]}" ibus engine 2>/dev/null)" != xkb:us::eng ]; then
+        sleep 0.05
+        continue
+      fi
+    fi
+    if xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=$name"; then
+      up=1
+      break
+    fi
+    sleep 0.05
+  done
+  if [ "$up" -eq 0 ]; then
+    echo "  ($method did not come up; its output:)" >&2
+    cat "$dir/im.log" >&2
+    stop_input_method
+    return 1
+  fi
+  im_environment=("${base[@]}" XMODIFIERS="@im=$name" SDL_IM_MODULE="$name"
+    GTK_IM_MODULE="$name" QT_IM_MODULE="$name")
+}
+stop_input_method() {
+  local i
+  for ((i = ${#im_pids[@]} - 1; i >= 0; --i)); do stop_pid "${im_pids[i]}"; done
+  im_pids=()
+  im_environment=()
+}
+
+# The input methods to measure the keys with: none, and each installed.
+methods=(none)
+if command -v dbus-daemon >/dev/null && command -v xprop >/dev/null; then
+  if command -v fcitx5 >/dev/null; then methods+=(fcitx5); fi
+  if command -v ibus-daemon >/dev/null && command -v ibus >/dev/null; then methods+=(ibus); fi
+fi
+if [ "$keys" -gt 0 ] && [ ${#methods[@]} -eq 1 ]; then
+  echo "Keys: neither fcitx5 nor IBus (with dbus-daemon and xprop) is installed; no input method only" >&2
+fi
+
 # ---- measuring -------------------------------------------------------------
 
 results=$work/results
 : >"$results"
+key_results=$work/keys
+: >"$key_results"
+
+# run_keys: the key-to-screen runs of the first size's window, each input
+# method in turn, one place further round in each repetition.
+run_keys() {
+  local rep method i line status
+  for rep in $(seq "$repetitions"); do
+    for ((i = 0; i < ${#methods[@]}; ++i)); do
+      method=${methods[(i + rep - 1) % ${#methods[@]}]}
+      echo "  keys: $method, run $rep of $repetitions" >&2
+      start_input_method "$method" || continue
+      status=0
+      line=$(cd "$work/pictures/${sizes[0]}" &&
+        "$probe" --keys "$keys" -- env "${im_environment[@]}" "$program") || status=$?
+      stop_input_method
+      if [ "$status" -eq 0 ]; then
+        echo "$method|$line" >>"$key_results"
+      elif [ "$status" -ge 128 ]; then
+        exit 130
+      else
+        echo "  (keys with $method failed)" >&2
+      fi
+    done
+  done
+}
 
 # measure SESSION CASE SIZE REPETITION WATCHED_PIDS PROBE_OPTIONS... -- COMMAND...
 measure() {
@@ -370,15 +497,23 @@ if [ -n "$wine_exe" ]; then
   fi
 fi
 
-echo "Measuring ${window_seconds} s windows, $repetitions runs of each case..." >&2
-# The playing state needs a key, sent with xdotool: under X11 only.
-playing=0
-command -v xdotool >/dev/null && playing=1
-run_cases "X11, no window manager" "$x_pid" "$playing"
-start_wm
-run_cases "X11, openbox" "$x_pid" "$playing"
+if [ "$keys_only" -eq 0 ]; then
+  echo "Measuring ${window_seconds} s windows, $repetitions runs of each case..." >&2
+  # The playing state needs a key, sent with xdotool: under X11 only.
+  playing=0
+  command -v xdotool >/dev/null && playing=1
+  run_cases "X11, no window manager" "$x_pid" "$playing"
+  start_wm
+  run_cases "X11, openbox" "$x_pid" "$playing"
+else
+  start_wm
+fi
+if [ "$keys" -gt 0 ]; then
+  echo "Measuring the time from a key to the screen, $keys presses a run..." >&2
+  run_keys
+fi
 stop_wm
-if [ "$wayland" -eq 1 ]; then
+if [ "$wayland" -eq 1 ] && [ "$keys_only" -eq 0 ]; then
   if ! command -v sway >/dev/null; then
     echo "Wayland: sway is not installed (Debian package sway); skipping" >&2
   elif start_sway; then
@@ -418,9 +553,11 @@ load_after=$(uptime)
 echo
 echo "SDL: $(sdl_in_use)"
 echo "load before: ${load_before#*load average: }; after: ${load_after#*load average: }"
-echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
-if [ "$starts" -gt 0 ]; then
-  echo "start-up: medians of $((repetitions * (starts + 1))) starts of the title screen and the anchor"
+if [ -s "$results" ]; then
+  echo "medians of $repetitions runs, ${window_seconds} s each; CPU in % of one core"
+  if [ "$starts" -gt 0 ]; then
+    echo "start-up: medians of $((repetitions * (starts + 1))) starts of the title screen and the anchor"
+  fi
 fi
 awk -F'|' '
   function median(key,    n, i, j, v, t) {
@@ -529,3 +666,40 @@ awk -F'|' '
     }
   }
 ' "$results"
+
+if [ -s "$key_results" ]; then
+  echo
+  echo "X11, openbox: Down to the band on the second line, in ms, over every press of"
+  echo "$repetitions runs of $keys presses ($program)"
+  printf '%-14s %7s %5s %7s %7s %7s %7s %7s\n' "input method" presses late median p10 p90 min max
+  awk -F'|' '
+    {
+      if (!($1 in seen)) { seen[$1] = 1; order[++methods] = $1 }
+      n = split($2, pairs, " ")
+      for (i = 1; i <= n; ++i) {
+        split(pairs[i], kv, "=")
+        if (kv[1] == "late") late[$1] += kv[2]
+        if (kv[1] == "key_ms" && kv[2] != "-") {
+          m = split(kv[2], times, ",")
+          for (j = 1; j <= m; ++j) values[$1, ++count[$1]] = times[j]
+        }
+      }
+    }
+    # The value at this share of the sorted v[1..n], to the nearest rank.
+    function at(v, n, q) { return v[int(q * (n - 1) + 0.5) + 1] }
+    END {
+      for (r = 1; r <= methods; ++r) {
+        method = order[r]
+        n = count[method]
+        if (n == 0) { printf "%-14s %7d %5d\n", method, 0, late[method]; continue }
+        split("", v)
+        for (i = 1; i <= n; ++i) v[i] = values[method, i] + 0
+        for (i = 2; i <= n; ++i)
+          for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        median = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        printf "%-14s %7d %5d %7.1f %7.1f %7.1f %7.1f %7.1f\n", method, n, late[method], median,
+               at(v, n, 0.1), at(v, n, 0.9), v[1], v[n]
+      }
+    }
+  ' "$key_results"
+fi

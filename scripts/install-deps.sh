@@ -126,13 +126,20 @@ windows=(
 bench=(
   "libbenchmark-dev pc:benchmark|cmake:benchmark"
   # The program benchmark: a virtual X server, a window manager, and the
-  # X libraries its probe counts frames with.
+  # X libraries its probe counts frames with (and sends keys with).
   "libx11-dev pc:x11"
   "libxdamage-dev pc:xdamage"
+  "libxtst-dev pc:xtst"
   "xvfb cmd:Xvfb"
   "openbox"
   "wmctrl"
   "xdotool"
+  # The time from a key to the screen, with the input methods that desktops
+  # run, each in a session bus of its own, found by their XIM servers.
+  "x11-utils cmd:xprop"
+  "dbus-daemon cmd:dbus-daemon"
+  "ibus cmd:ibus-daemon cmd:ibus"
+  "fcitx5 cmd:fcitx5"
   # The system calls a frame, counted by tracing one run of each case.
   "strace"
 )
