@@ -99,6 +99,17 @@
 
 namespace {
 
+// One colour channel of an X pixel, 0 .. 255, by the visual's mask for it.
+int Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return static_cast<int>(((pixel >> shift) & mask) * 255 / mask);
+}
+
 using TClock = std::chrono::steady_clock;
 
 constexpr auto kBurstGap = std::chrono::microseconds(2000);
@@ -243,22 +254,13 @@ class TDamageSource {
     XImage* image = XGetImage(Display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (!image) return -1;
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-      if (mask == 0) return 0;
-      int shift = 0;
-      while (!(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-      }
-      return static_cast<int>(((pixel >> shift) & mask) * 255 / mask);
-    };
     int widest = 0;
     for (int y = 0; y < image->height; ++y) {
       int run = 0;
       for (int x = 0; x < image->width; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
-        const int r = channel(pixel, image->red_mask), g = channel(pixel, image->green_mask),
-                  b = channel(pixel, image->blue_mask);
+        const int r = Channel(pixel, image->red_mask), g = Channel(pixel, image->green_mask),
+                  b = Channel(pixel, image->blue_mask);
         run = r >= 96 && r <= 108 && g <= 6 && b <= 6 ? run + 1 : 0;
         if (run > widest) widest = run;
       }
@@ -345,17 +347,8 @@ class TDamageSource {
                               AllPlanes, ZPixmap);
     if (!image) return TShown::Unseen;
     const unsigned long pixel = XGetPixel(image, 0, 0);
-    const auto channel = [pixel](unsigned long mask) {
-      if (mask == 0) return 0;
-      int shift = 0;
-      while (!(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-      }
-      return static_cast<int>(((pixel >> shift) & mask) * 255 / mask);
-    };
-    const int r = channel(image->red_mask), g = channel(image->green_mask),
-              b = channel(image->blue_mask);
+    const int r = Channel(pixel, image->red_mask), g = Channel(pixel, image->green_mask),
+              b = Channel(pixel, image->blue_mask);
     XDestroyImage(image);
     const auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
     const bool black = r <= 8 && g <= 8 && b <= 8;
