@@ -93,18 +93,9 @@ int ClientDeviceLength(std::int64_t logical, int less, int scale120) {
       std::clamp<std::int64_t>(ToDevice(logical, scale120) - less, 1, kMaxClientSize));
 }
 
-TWindow* WindowOfId(Uint32 id) {
-  for (TWindow* w : gState->Windows) {
-    if (SDL_GetWindowID(w->Handle.get()) == id) return w;
-  }
-  return nullptr;
-}
-
 // Whether the window has come onto an output of another scale than it was
 // sized for (moved to another monitor, or the system's scale changed).
-bool ScaleChanged(Uint32 id) {
-  TWindow* w = WindowOfId(id);
-  if (!w) return false;
+bool ScaleChanged(TWindow* w) {
   const int scale = ScaleOf(w->Handle.get());
   if (scale == w->Scale120) return false;
   w->Scale120 = scale;
@@ -176,12 +167,6 @@ bool Translate(const SDL_Event& e, TEvent& out) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           out.Kind = TEventKind::Invalidated;
           return ShownWindow(e.window.windowID);
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          // On another output the window's client is drawn at its scale.
-          if (!ScaleChanged(e.window.windowID)) return false;
-          out.Kind = TEventKind::Invalidated;
-          return true;
         default:
           return false;
       }
@@ -215,15 +200,16 @@ bool BordersReported(TEvent& out) {
 
 // An Invalidated event for the first window whose output's scale has
 // changed since it was last sized or looked at: its client's device size
-// has. Asked of the platform, since SDL hears of no scale under Wayland
-// (our presenter learns the outputs there) and sends no event for it.
+// has. Asked of the platform whenever events are looked for, the one way
+// for every window system: SDL hears of no scale under Wayland (our
+// presenter learns the outputs there), and elsewhere its move and display
+// events wake the wait that leads here.
 bool ScaleReported(TEvent& out) {
   for (TWindow* w : gState->Windows) {
-    const Uint32 id = SDL_GetWindowID(w->Handle.get());
-    if (!ScaleChanged(id)) continue;
+    if (!ScaleChanged(w)) continue;
     out = TEvent{};
     out.Kind = TEventKind::Invalidated;
-    out.WindowId = id;
+    out.WindowId = SDL_GetWindowID(w->Handle.get());
     return true;
   }
   return false;
