@@ -205,7 +205,9 @@ void TForm::Map() {
   // Borders that the window manager reports later come as an event, and
   // the outer size and the centring follow them then.
   backend::TBorders borders;
-  backend::MapWindow(Window_.get(), borders);
+  backend::MapWindow(
+      Window_.get(), borders,
+      backend::TPixelsView{Client_.Pixels().data(), Client_.Width(), Client_.Height()});
   Mapped_ = true;
   SendWhole_ = true;
   if (borders.Known()) ApplyBorders(borders);

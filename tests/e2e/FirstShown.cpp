@@ -7,7 +7,9 @@
 #include <poll.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace e2e {
 
@@ -135,6 +137,40 @@ bool TFirstShown::Next(pid_t pid, int x, int y, std::chrono::steady_clock::time_
     pollfd fd{ConnectionNumber(s.X), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left));
   }
+}
+
+bool TFirstShown::ClearingChanges(const std::string& windowId) {
+  Display* x = State_->X;
+  const auto window = static_cast<Window>(std::stoul(windowId, nullptr, 16));
+  const auto read = [&] {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable) {
+      throw std::runtime_error("window " + windowId + " is not shown");
+    }
+    // XDestroyImage is a macro.
+    const auto destroy = [](XImage* i) { XDestroyImage(i); };
+    std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(x, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                  AllPlanes, ZPixmap),
+        destroy);
+    if (!image) throw std::runtime_error("window " + windowId + " cannot be read");
+    return std::string(image->data, static_cast<std::size_t>(image->bytes_per_line) *
+                                        static_cast<std::size_t>(image->height));
+  };
+  XGrabServer(x);
+  std::string before, after;
+  try {
+    before = read();
+    XClearArea(x, window, 0, 0, 0, 0, False);
+    after = read();
+  } catch (...) {
+    XUngrabServer(x);
+    XFlush(x);
+    throw;
+  }
+  XUngrabServer(x);
+  XFlush(x);
+  return before != after;
 }
 
 }  // namespace e2e

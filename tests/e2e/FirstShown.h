@@ -44,6 +44,12 @@ class TFirstShown {
   }
   std::vector<std::uint32_t> Seen;
 
+  // Has the server clear the whole window, as it does where part of it is
+  // uncovered (painting its background, where it has one), with the server
+  // held, and tells whether what the window shows changed by it. Throws
+  // where the window cannot be read.
+  bool ClearingChanges(const std::string& windowId);
+
  private:
   bool Next(pid_t pid, int x, int y, std::chrono::steady_clock::time_point end,
             std::uint32_t& colour);

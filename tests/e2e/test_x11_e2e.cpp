@@ -3,6 +3,7 @@
 // behind.
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "Required.h"
 #include "SdlVersion.h"
@@ -79,15 +80,6 @@ class FirstShownIn : public OneSession<kKind> {
  protected:
   void ExpectTheTitleFirst() {
 #if defined(TITLESCREEN_E2E_XDAMAGE)
-    // Under a window manager the window of sdl2-compat (whose versions
-    // start at 2.32.50) over SDL 3 shows black before the first frame, a
-    // bare SDL presenter's as well (doc/performance.md).
-    const auto sdl = RunningSdl();
-    if (kKind == TSessionKind::Openbox && sdl && sdl->AtLeast(2, 32) && sdl->Patch >= 50) {
-      GTEST_SKIP() << "SDL " << sdl->Text()
-                   << " (sdl2-compat over SDL 3) shows black under a window manager before the "
-                      "first frame, a bare SDL presenter too";
-    }
     const std::uint32_t colour = Rgb(30, 120, 200);
     TImage background;
     background.Width = 320;
@@ -104,7 +96,13 @@ class FirstShownIn : public OneSession<kKind> {
     for (std::uint32_t c : shown.Seen) sequence += " " + Describe(c);
     ASSERT_TRUE(seen) << "the picture was never shown; shown:" << sequence;
     EXPECT_EQ(shown.Seen.front(), colour) << "shown first:" << sequence;
-    ASSERT_TRUE(this->WaitForMainWindow());
+    const auto window = this->WaitForMainWindow();
+    ASSERT_TRUE(window);
+    // Once shown the window keeps no picture of its first frame for
+    // background: uncovered, it keeps what it shows (the menu has moved on
+    // from where it was first) until the next frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(shown.ClearingChanges(window->Id));
     this->Key("Escape");
     this->ExpectCleanExit();
 #else

@@ -100,10 +100,20 @@ void SetIcon(TWindow* window, const TColor* pixels, std::int32_t width, std::int
 // asked (X11). False where they come only once the window is mapped, or
 // never.
 bool BordersBeforeMapping(const TWindow* window, TBorders& borders);
+// A picture in memory: Width x Height colours, top row first.
+struct TPixelsView {
+  const TColor* Pixels = nullptr;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
 // Maps the window at once and gives its borders as far as the window system
 // knows them now (all 0 when it does not yet, or never will). Borders that a
-// window manager reports later arrive as a Borders event.
-void MapWindow(TWindow* window, TBorders& borders);
+// window manager reports later arrive as a Borders event. first, where
+// given, is what the client is to show as it appears, before its first
+// present reaches it: where the window system can take it ahead (X11), the
+// window is never seen with anything else first.
+void MapWindow(TWindow* window, TBorders& borders, const TPixelsView& first = TPixelsView{});
 void UnmapWindow(TWindow* window);
 // Sizes the client to width x height logical pixels less the borders
 // given (device pixels): the window's outer size is then width x height,

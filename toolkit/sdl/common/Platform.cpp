@@ -55,7 +55,9 @@ void TPlatform::SetClientSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowSize(window, width, height);
 }
 
-void TPlatform::MapWindow(SDL_Window* window) { SDL_ShowWindow(window); }
+void TPlatform::MapWindow(SDL_Window* window, const TPixelsView& /*first*/) {
+  SDL_ShowWindow(window);
+}
 
 void TPlatform::KeepSize(SDL_Window* window, int width, int height) {
   SDL_SetWindowMinimumSize(window, width, height);

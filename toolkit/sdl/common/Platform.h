@@ -71,6 +71,8 @@ class TPlatform {
   virtual void CaptionChanged(SDL_Window* /*window*/, const std::string& /*caption*/) {}
   // The window has just been given the keyboard focus.
   virtual void FocusGained(SDL_Window* /*window*/) {}
+  // The window system says part of the window is to be drawn again.
+  virtual void Exposed(SDL_Window* /*window*/) {}
   // The presenter of a new window: the window's own surface, or SDL's
   // renderer where it has none or renderer is set. Throws Exception where
   // neither can be had; null where the window, as the platform had SDL make
@@ -88,8 +90,9 @@ class TPlatform {
   virtual void SetClientPosition(SDL_Window* window, int x, int y);
   // Gives the client area that size.
   virtual void SetClientSize(SDL_Window* window, int width, int height);
-  // Maps the window.
-  virtual void MapWindow(SDL_Window* window);
+  // Maps the window; first (possibly empty) is what its client is to show
+  // until its first present reaches it.
+  virtual void MapWindow(SDL_Window* window, const TPixelsView& first);
   // A non-resizable window's least and largest client size.
   virtual void KeepSize(SDL_Window* window, int width, int height);
 

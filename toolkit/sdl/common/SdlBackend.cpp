@@ -158,6 +158,9 @@ bool Translate(const SDL_Event& e, TEvent& out) {
           out.Kind = TEventKind::Close;
           return true;
         case SDL_WINDOWEVENT_EXPOSED:
+          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) {
+            gState->Platform->Exposed(window);
+          }
           out.Kind = TEventKind::Expose;
           return ShownWindow(e.window.windowID);
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -462,11 +465,11 @@ bool BordersBeforeMapping(const TWindow* window, TBorders& borders) {
   return gState->Platform->BordersBeforeMapping(window->Handle.get(), borders);
 }
 
-void MapWindow(TWindow* window, TBorders& borders) {
+void MapWindow(TWindow* window, TBorders& borders, const TPixelsView& first) {
   assert(window);
   borders = TBorders{};
   TPlatform& platform = *gState->Platform;
-  platform.MapWindow(window->Handle.get());
+  platform.MapWindow(window->Handle.get(), first);
   if (platform.SizeLimitsOnceMapped()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window->Handle.get(), &width, &height);

@@ -94,7 +94,10 @@ class TScaledPlatform final : public TPlatform {
   void SetClientSize(SDL_Window* window, int width, int height) override {
     Inner_->SetClientSize(window, width, height);
   }
-  void MapWindow(SDL_Window* window) override { Inner_->MapWindow(window); }
+  void MapWindow(SDL_Window* window, const TPixelsView& first) override {
+    Inner_->MapWindow(window, first);
+  }
+  void Exposed(SDL_Window* window) override { Inner_->Exposed(window); }
   void KeepSize(SDL_Window* window, int width, int height) override {
     Inner_->KeepSize(window, width, height);
   }

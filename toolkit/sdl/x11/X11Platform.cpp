@@ -15,8 +15,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Errors.h"
 #include "common/SdlVersion.h"
@@ -300,6 +302,62 @@ class TNoWaitWhileHidden {
   bool Set_ = false;
 };
 
+// Makes first the window's background, so that the X server itself paints
+// it where the window appears, ahead of the first frame the window's own
+// drawing puts there: otherwise the server paints the window's background
+// colour first (SDL 3 under a window manager shows black for a moment).
+// Only for a window whose pixels are 32 bits of a true-colour visual, as
+// SDL's framebuffer needs them; elsewhere nothing changes. The pixmap is
+// the server's to keep while it is the background; ours goes at once.
+bool SetPictureBackground(Display* display, Window xwindow, const TPixelsView& first) {
+  if (!first.Pixels || first.Width <= 0 || first.Height <= 0) return false;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, xwindow, &a) || !a.visual ||
+      (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor)) {
+    return false;
+  }
+  const auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return mask == 0xFF ? s : -1;  // 8 bits a channel, or none of ours
+  };
+  const int red = shift(a.visual->red_mask), green = shift(a.visual->green_mask),
+            blue = shift(a.visual->blue_mask);
+  if (red < 0 || green < 0 || blue < 0) return false;
+  const auto width = static_cast<unsigned>(first.Width);
+  const auto height = static_cast<unsigned>(first.Height);
+  // XDestroyImage frees the data with free(); the image is made without
+  // data and given the vector's only for the put.
+  std::vector<std::uint32_t> data(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const TColor c = first.Pixels[i];
+    data[i] = ((c & 0xFFu) << red) | (((c >> 8) & 0xFFu) << green) | (((c >> 16) & 0xFFu) << blue);
+  }
+  std::unique_ptr<XImage, void (*)(XImage*)> image(
+      XCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr, width,
+                   height, 32, 0),
+      [](XImage* i) {
+        i->data = nullptr;
+        XDestroyImage(i);
+      });
+  if (!image || image->bits_per_pixel != 32 ||
+      image->bytes_per_line != static_cast<int>(width * 4)) {
+    return false;
+  }
+  image->data = reinterpret_cast<char*>(data.data());
+  const Pixmap pixmap =
+      XCreatePixmap(display, xwindow, width, height, static_cast<unsigned>(a.depth));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, 0, width, height);
+  XFreeGC(display, gc);
+  XSetWindowBackgroundPixmap(display, xwindow, pixmap);
+  XFreePixmap(display, pixmap);
+  return true;
+}
+
 class TX11Platform final : public TPlatform {
  public:
   explicit TX11Platform(int scale120) : Scale120_(scale120) {}
@@ -429,9 +487,38 @@ class TX11Platform final : public TPlatform {
   // it sees the window where it expects it, which a window manager that
   // frames it keeps it from seeing: the map is not waited for beyond SDL's
   // own wait.
-  void MapWindow(SDL_Window* window) override {
+  //
+  // The window appears with first as its background, and is given back a
+  // background of none once it shows: the server paints nothing of its own
+  // then when part of it is uncovered, and the window keeps what it showed
+  // until it is drawn again.
+  void MapWindow(SDL_Window* window, const TPixelsView& first) override {
+    Window xwindow = 0;
+    if (Display* display = X11Display(window, &xwindow)) {
+      if (SetPictureBackground(display, xwindow, first)) {
+        if (std::find(Backgrounds_.begin(), Backgrounds_.end(), xwindow) == Backgrounds_.end()) {
+          Backgrounds_.push_back(xwindow);
+        }
+      }
+    }
     TNoWaitWhileHidden noWait(window);
     SDL_ShowWindow(window);
+  }
+
+  // The first exposure of a window that shows comes after the server has
+  // painted its background (a window manager maps it a little after our
+  // request): the picture has done its part.
+  void Exposed(SDL_Window* window) override {
+    if (Backgrounds_.empty()) return;
+    Window xwindow = 0;
+    Display* display = X11Display(window, &xwindow);
+    const auto it = std::find(Backgrounds_.begin(), Backgrounds_.end(), xwindow);
+    if (!display || it == Backgrounds_.end()) return;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return;
+    XSetWindowBackgroundPixmap(display, xwindow, None);
+    XFlush(display);
+    Backgrounds_.erase(it);
   }
 
   void KeepSize(SDL_Window* window, int width, int height) override {
@@ -478,6 +565,9 @@ class TX11Platform final : public TPlatform {
   }
 
  private:
+  // Windows mapped with a picture for background that have not shown yet.
+  std::vector<Window> Backgrounds_;
+
   bool AnyMonitorOn(SDL_Window* window) {
 #if defined(TITLESCREEN_X11_XRANDR)
     constexpr Uint64 kMonitorsLookMs = 250;
