@@ -302,6 +302,9 @@ class TNoWaitWhileHidden {
   bool Set_ = false;
 };
 
+// Whether the server refused what SetPictureBackground asked of it.
+bool gPictureRefused = false;
+
 // Makes first the window's background, so that the X server itself paints
 // it where the window appears, ahead of the first frame the window's own
 // drawing puts there: otherwise the server paints the window's background
@@ -348,14 +351,25 @@ bool SetPictureBackground(Display* display, Window xwindow, const TPixelsView& f
     return false;
   }
   image->data = reinterpret_cast<char*>(data.data());
+  // A server short of memory for a large picture refuses the pixmap, which
+  // Xlib's default handler would end the program for: the refusal is
+  // caught, and the window then appears as it would without.
+  gPictureRefused = false;
+  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+    gPictureRefused = true;
+    return 0;
+  });
   const Pixmap pixmap =
       XCreatePixmap(display, xwindow, width, height, static_cast<unsigned>(a.depth));
   GC gc = XCreateGC(display, pixmap, 0, nullptr);
   XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, 0, width, height);
   XFreeGC(display, gc);
-  XSetWindowBackgroundPixmap(display, xwindow, pixmap);
+  XSync(display, False);
+  if (!gPictureRefused) XSetWindowBackgroundPixmap(display, xwindow, pixmap);
   XFreePixmap(display, pixmap);
-  return true;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return !gPictureRefused;
 }
 
 class TX11Platform final : public TPlatform {
