@@ -304,6 +304,8 @@ class TNoWaitWhileHidden {
 
 // Whether the server refused what SetPictureBackground asked of it.
 bool gPictureRefused = false;
+// The pixels of a band of a background's rows (256 KB).
+constexpr unsigned kBackgroundBandPixels = 65536;
 
 // Makes first the window's background, so that the X server itself paints
 // it where the window appears, ahead of the first frame the window's own
@@ -332,16 +334,15 @@ bool SetPictureBackground(Display* display, Window xwindow, const TPixelsView& f
   if (red < 0 || green < 0 || blue < 0) return false;
   const auto width = static_cast<unsigned>(first.Width);
   const auto height = static_cast<unsigned>(first.Height);
-  // XDestroyImage frees the data with free(); the image is made without
-  // data and given the vector's only for the put.
-  std::vector<std::uint32_t> data(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const TColor c = first.Pixels[i];
-    data[i] = ((c & 0xFFu) << red) | (((c >> 8) & 0xFFu) << green) | (((c >> 16) & 0xFFu) << blue);
-  }
+  // The picture goes a band of rows at a time through one small buffer, so
+  // that the server takes in a band while the next is made. XDestroyImage
+  // frees an image's data with free(): the image is made without data and
+  // lent the buffer.
+  const unsigned bandRows = std::max(1u, std::min(height, kBackgroundBandPixels / width));
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * bandRows);
   std::unique_ptr<XImage, void (*)(XImage*)> image(
       XCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr, width,
-                   height, 32, 0),
+                   bandRows, 32, 0),
       [](XImage* i) {
         i->data = nullptr;
         XDestroyImage(i);
@@ -350,7 +351,7 @@ bool SetPictureBackground(Display* display, Window xwindow, const TPixelsView& f
       image->bytes_per_line != static_cast<int>(width * 4)) {
     return false;
   }
-  image->data = reinterpret_cast<char*>(data.data());
+  image->data = reinterpret_cast<char*>(band.data());
   // A server short of memory for a large picture refuses the pixmap, which
   // Xlib's default handler would end the program for: the refusal is
   // caught, and the window then appears as it would without.
@@ -362,7 +363,17 @@ bool SetPictureBackground(Display* display, Window xwindow, const TPixelsView& f
   const Pixmap pixmap =
       XCreatePixmap(display, xwindow, width, height, static_cast<unsigned>(a.depth));
   GC gc = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, 0, width, height);
+  for (unsigned top = 0; top < height; top += bandRows) {
+    const unsigned rows = std::min(bandRows, height - top);
+    const TColor* from = first.Pixels + static_cast<std::size_t>(top) * width;
+    const std::size_t count = static_cast<std::size_t>(rows) * width;
+    for (std::size_t i = 0; i < count; ++i) {
+      const TColor c = from[i];
+      band[i] =
+          ((c & 0xFFu) << red) | (((c >> 8) & 0xFFu) << green) | (((c >> 16) & 0xFFu) << blue);
+    }
+    XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, static_cast<int>(top), width, rows);
+  }
   XFreeGC(display, gc);
   XSync(display, False);
   if (!gPictureRefused) XSetWindowBackgroundPixmap(display, xwindow, pixmap);
