@@ -120,6 +120,16 @@ std::string TX11Session::DescribeWindows() {
 
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
+  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+    // The desktops' window managers composite: the screen is their picture
+    // of the windows, redrawn where the server reports that a window
+    // changed. Under load mutter 43 now and then leaves a patch of an older
+    // frame there for seconds (a line of a box long gone), while the window
+    // holds the frame the program sent; so what the program shows is read
+    // from the window itself.
+    if (!OnScreen(r, kScreenWidth, kScreenHeight)) return std::nullopt;
+    return X_->WindowImage(w.Id);
+  }
   const TImage screen = X_->Screenshot();
   if (!OnScreen(r, screen.Width, screen.Height)) return std::nullopt;
   return screen.Crop(r.Left, r.Top, r.Width, r.Height);
