@@ -104,6 +104,16 @@ std::string TX11Session::CheckIdentity(const TWindow& window) {
                                "\", \"" + TITLESCREEN_APP_ID + "\"";
   const std::string seen = X_->Client({"xprop", "-id", window.Id, "WM_CLASS"});
   if (seen.find(expected) == std::string::npos) return "the window's class is " + seen;
+  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+    // The screenshots read the window itself (Screenshot): the compositor
+    // shows it as it is only if it is opaque, of the screen's depth with no
+    // alpha channel.
+    const std::string info = X_->Client({"xwininfo", "-id", window.Id});
+    const auto at = info.find("Depth: ");
+    const std::string depth =
+        at == std::string::npos ? "?" : info.substr(at + 7, info.find('\n', at) - at - 7);
+    if (depth != "24") return "the window is " + depth + " bits deep, not 24";
+  }
   return "";
 }
 
