@@ -14,6 +14,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # folders' modes and the times, the same in every build (cmake/PackageTree.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/DebianFiles.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/PackageTree.cmake)
+# After the .deb is made: its members' modes, the same whatever the umask
+# (packaging/DebianArchive.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/DebianArchive.cmake)
 set(CPACK_TITLESCREEN_DEBIAN_DIR ${PROJECT_BINARY_DIR}/packaging/debian)
 set(CPACK_TITLESCREEN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_TITLESCREEN_MANDIR ${CMAKE_INSTALL_MANDIR})

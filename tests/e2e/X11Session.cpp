@@ -104,6 +104,16 @@ std::string TX11Session::CheckIdentity(const TWindow& window) {
                                "\", \"" + TITLESCREEN_APP_ID + "\"";
   const std::string seen = X_->Client({"xprop", "-id", window.Id, "WM_CLASS"});
   if (seen.find(expected) == std::string::npos) return "the window's class is " + seen;
+  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+    // The screenshots read the window itself (Screenshot): the compositor
+    // shows it as it is only if it is opaque, of the screen's depth with no
+    // alpha channel.
+    const std::string info = X_->Client({"xwininfo", "-id", window.Id});
+    const auto at = info.find("Depth: ");
+    const std::string depth =
+        at == std::string::npos ? "?" : info.substr(at + 7, info.find('\n', at) - at - 7);
+    if (depth != "24") return "the window is " + depth + " bits deep, not 24";
+  }
   return "";
 }
 
@@ -120,6 +130,16 @@ std::string TX11Session::DescribeWindows() {
 
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
+  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+    // The desktops' window managers composite: the screen is their picture
+    // of the windows, redrawn where the server reports that a window
+    // changed. Under load mutter 43 now and then leaves a patch of an older
+    // frame there for seconds (a line of a box long gone), while the window
+    // holds the frame the program sent; so what the program shows is read
+    // from the window itself.
+    if (!OnScreen(r, kScreenWidth, kScreenHeight)) return std::nullopt;
+    return X_->WindowImage(w.Id);
+  }
   const TImage screen = X_->Screenshot();
   if (!OnScreen(r, screen.Width, screen.Height)) return std::nullopt;
   return screen.Crop(r.Left, r.Top, r.Width, r.Height);

@@ -214,6 +214,10 @@ TImage TXSession::Screenshot() const {
   return ParsePpm(Client({"import", "-window", "root", "-depth", "8", "ppm:-"}));
 }
 
+TImage TXSession::WindowImage(const std::string& id) const {
+  return ParsePpm(Client({"import", "-window", id, "-depth", "8", "ppm:-"}));
+}
+
 std::optional<std::vector<TWindowInfo>> TXSession::Windows() const {
   // The walk fails when a window goes meanwhile (SDL makes and drops a few
   // while it starts).

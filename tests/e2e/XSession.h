@@ -78,6 +78,11 @@ class TXSession {
   std::string Client(const std::vector<std::string>& argv) const;
 
   TImage Screenshot() const;
+  // What the window itself holds, as the server keeps it: under a
+  // compositing manager the window's own off-screen copy, which the
+  // manager's picture on the screen is drawn from; else the screen's pixels
+  // where the window lies.
+  TImage WindowImage(const std::string& id) const;
   // Every window of the tree, top-level ones and those inside frames;
   // nothing when the walk failed (a window went meanwhile): ask again.
   std::optional<std::vector<TWindowInfo>> Windows() const;

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # check_reproducible.sh SOURCE TREE GENERATOR C-COMPILER C++-COMPILER VERSION
 # WORK: a second Debian build of the same source in another folder, built
-# and packaged under umask 077, gives the same .deb and .tar.gz, byte for
-# byte, as the Debian build TREE, both with SOURCE_DATE_EPOCH set. Packaged
-# under umask 002 too, the packages hold the same files with the same modes
-# (only the modes of the .deb's own members, which dpkg does not read, follow
-# the umask). The packages' folders are 0755 and their files 0644, the
-# program 0755, all owned by root, whatever the umask.
+# under another umask than this run's (077, or 022 where this run's is 077),
+# gives the same .deb and .tar.gz, byte for byte, as the Debian build TREE,
+# both with SOURCE_DATE_EPOCH set; and the packages are those same bytes
+# whatever the umask of the one who packages them (022, 077 and 002 here).
+# The packages' folders are 0755 and their files 0644, the program 0755, all
+# owned by root.
 . "$(dirname "$0")/lib.sh"
 source=$1 tree=$2 generator=$3 cc=$4 cxx=$5 version=$6 work=$7
 need dpkg-deb dpkg
@@ -17,32 +17,43 @@ mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 second=$work/another/folder/tree
 
-(umask 077 && "$(dirname "$0")/build_debian_tree.sh" "$source" "$second" "$generator" "$cc" "$cxx") ||
-  fail "the second build failed"
+build_umask=077
+[ "$(umask)" != 0077 ] || build_umask=022
+(umask $build_umask && "$(dirname "$0")/build_debian_tree.sh" "$source" "$second" "$generator" "$cc" "$cxx") ||
+  fail "the second build (umask $build_umask) failed"
 
 package() { # TREE OUTPUT UMASK
   local log
   log=$(cd "$1" && umask "$3" && cpack -G "DEB;TGZ" -B "$2" 2>&1) || fail "cpack in $1 failed:
 $log"
 }
-package "$tree" "$work/first" 077
-package "$second" "$work/second" 077
-package "$tree" "$work/group" 002
+# NAME TREE UMASK: what each packaging is, each compared with the first.
+packagings=("first $tree 022" "second $second 077" "group $tree 002")
+for packaging in "${packagings[@]}"; do
+  read -r name from mask <<<"$packaging"
+  package "$from" "$work/$name" "$mask"
+done
 
 deb=titlescreen_${version}_$(dpkg --print-architecture).deb
 tarball=titlescreen-$version-$(uname -s).tar.gz
+# cmp names the first byte that differs; in a .deb's member headers (ar's
+# 60 bytes of text each) that may be a member's mode, so the headers are
+# shown too.
+headers() {
+  grep -a -o -E '(debian-binary|control\.tar\.[a-z]+|data\.tar\.[a-z]+) +[0-9]+ +[0-9]+ +[0-9]+ +[0-7]+ +[0-9]+ +`' "$1" || true
+}
 for file in "$deb" "$tarball"; do
-  [ -f "$work/first/$file" ] && [ -f "$work/second/$file" ] || fail "cpack made no $file"
-  cmp -s "$work/first/$file" "$work/second/$file" ||
-    fail "$file differs between the two builds: $(cmp "$work/first/$file" "$work/second/$file")"
+  for packaging in "${packagings[@]}"; do
+    read -r name from mask <<<"$packaging"
+    [ -f "$work/$name/$file" ] || fail "cpack made no $file in $from under umask $mask"
+    [ "$name" = first ] && continue
+    cmp -s "$work/first/$file" "$work/$name/$file" ||
+      fail "$file differs between $tree packaged under umask 022 and $from packaged under umask $mask: $(cmp "$work/first/$file" "$work/$name/$file")
+$(headers "$work/first/$file")
+against
+$(headers "$work/$name/$file")"
+  done
 done
-
-for member in control.tar.gz data.tar.gz; do
-  cmp -s <(ar p "$work/group/$deb" $member) <(ar p "$work/second/$deb" $member) ||
-    fail "the .deb's $member differs between umask 002 and 077"
-done
-cmp -s "$work/group/$tarball" "$work/second/$tarball" ||
-  fail "the .tar.gz differs between umask 002 and 077"
 
 # Each line of the listing: mode, owner/group, size, date, time, path.
 wrong=$(dpkg-deb -c "$work/second/$deb" | awk '
