@@ -559,8 +559,25 @@ class TX11Platform final : public TPlatform {
   // window itself once mapped, after which openbox leaves it where it is
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
-  // there. A window not yet mapped is placed without SDL 3's wait.
+  // there. A window not yet mapped is placed without SDL 3's wait; before
+  // SDL 2.30 (Debian 12's 2.26.5) it is moved by Xlib alone: SDL moves it
+  // and then sleeps 10 ms at a time until it sees it move, which under a
+  // window manager that grants the move a little later is one sleep at
+  // least, and nothing of SDL's depends on the move being its own (it
+  // learns the window's place from the server as it would after its own).
   void SetClientPosition(SDL_Window* window, int x, int y) override {
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !SdlAtLeast(2, 30, 0)) {
+      // Where SDL would move it: the frame's top left, as far as SDL knows
+      // the borders.
+      TBorders known;
+      SdlBorders(window, known);
+      const int left = x - known.Left, top = y - known.Top;
+      ConfigureHidden(
+          window,
+          [&](Display* display, Window xwindow) { XMoveWindow(display, xwindow, left, top); },
+          [&](const XWindowAttributes& a) { return a.x == left && a.y == top; });
+      return;
+    }
     {
       TNoWaitWhileHidden noWait(window);
       SDL_SetWindowPosition(window, x, y);
