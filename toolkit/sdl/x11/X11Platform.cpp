@@ -559,14 +559,17 @@ class TX11Platform final : public TPlatform {
   // window itself once mapped, after which openbox leaves it where it is
   // at SDL's move requests. Either way the window stays off-centre by its
   // borders; 2.26.5 needs only SDL's move, and the request changes nothing
-  // there. A window not yet mapped is placed without SDL 3's wait; before
-  // SDL 2.30 (Debian 12's 2.26.5) it is moved by Xlib alone: SDL moves it
-  // and then sleeps 10 ms at a time until it sees it move, which under a
-  // window manager that grants the move a little later is one sleep at
-  // least, and nothing of SDL's depends on the move being its own (it
-  // learns the window's place from the server as it would after its own).
+  // there. A window not yet mapped is placed without SDL 3's wait, and on
+  // SDL 2 (2.26.5, 2.32.4) it is moved by Xlib alone: SDL 2 moves it and
+  // then sleeps 10 ms at a time until it sees it move, which under a window
+  // manager that grants the move a little later is one sleep at least (a
+  // move of ours before SDL's makes 2.32 wait its whole 100 ms for a change
+  // it never sees), and nothing of SDL 2's depends on the move being its
+  // own: it learns the window's place from the server as it would after
+  // its own. SDL 3 keeps the place it was asked for to make at the map, and
+  // is asked.
   void SetClientPosition(SDL_Window* window, int x, int y) override {
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !SdlAtLeast(2, 30, 0)) {
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !SdlIsCompat()) {
       // Where SDL would move it: the frame's top left, as far as SDL knows
       // the borders.
       TBorders known;
