@@ -340,6 +340,25 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
   if (width == Width_ && height == Height_) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (count > Pixels_->max_size()) throw EOutOfMemory();
+  // A little smaller each way (a form's client losing its borders), with
+  // pixels of its own: the rows close up where they are, and no block is
+  // made and filled anew (8 MB at 1920 x 1080). Much smaller, a block of
+  // the new size holds them, so that the old one's room is given back.
+  if (width <= Width_ && height <= Height_ && count * 2 >= Pixels_->size() &&
+      Pixels_.use_count() == 1) {
+    Unshare();  // the band's rows back into the block
+    TColor* block = Pixels_->data();
+    for (std::int32_t y = 1; y < height; ++y) {
+      std::memmove(block + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                   block + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_),
+                   static_cast<std::size_t>(width) * sizeof(TColor));
+    }
+    Pixels_->resize(count);
+    Width_ = width;
+    Height_ = height;
+    Renew();
+    return;
+  }
   std::vector<TColor> pixels = BulkPixels(count, clBlack);
   const std::int32_t keepW = std::min(width, Width_);
   const std::int32_t keepH = std::min(height, Height_);

@@ -114,6 +114,44 @@ TEST(Bitmap, SetSizeKeepsTheSharedPixelsAndBlackensNewOnes) {
   EXPECT_EQ(b.Canvas()->Pixel(2, 0), clBlack);
 }
 
+// Made smaller each way, a picture keeps its top-left pixels, whether its
+// rows close up where they are (a little smaller, its pixels its own) or
+// move to a new block (much smaller, or shared); a copy that shares them
+// keeps all of its own.
+TEST(Bitmap, SetSizeSmallerKeepsTheTopLeftAndLeavesACopyAlone) {
+  for (const TPoint size : {Point(9, 6), Point(10, 5), Point(8, 5), Point(3, 2), Point(1, 1)}) {
+    TBitmap b;
+    MakeCoded(b, 10, 6);
+    {
+      // A pixel written while a copy shared the pixels, the copy gone since.
+      TBitmap copy;
+      copy.Assign(&b);
+      b.Canvas()->SetPixel(1, 1, clWhite);
+    }
+    TBitmap alone;
+    MakeCoded(alone, 10, 6);
+    TBitmap shared;
+    shared.Assign(&alone);  // still sharing when resized
+    b.SetSize(size.X, size.Y);
+    alone.SetSize(size.X, size.Y);
+    ASSERT_EQ(b.Width(), size.X);
+    ASSERT_EQ(b.Height(), size.Y);
+    for (std::int32_t y = 0; y < size.Y; ++y) {
+      for (std::int32_t x = 0; x < size.X; ++x) {
+        const TColor expected = x == 1 && y == 1 ? clWhite : Code(x, y);
+        EXPECT_EQ(b.Canvas()->Pixel(x, y), expected)
+            << size.X << "x" << size.Y << " " << x << "," << y;
+        EXPECT_EQ(alone.Canvas()->Pixel(x, y), Code(x, y)) << x << "," << y;
+      }
+    }
+    for (std::int32_t y = 0; y < 6; ++y) {
+      for (std::int32_t x = 0; x < 10; ++x) {
+        EXPECT_EQ(shared.Canvas()->Pixel(x, y), Code(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Bitmap, ZeroOrNegativeSideEmptiesThePicture) {
   for (const TPoint size : {Point(5, 0), Point(0, 4), Point(-3, 2), Point(2, -1)}) {
     TBitmap b;
