@@ -66,6 +66,21 @@ function session(folder, page) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The largest k (at least 1) for which the k-th lowest and the k-th highest
+// of n values hold their median with a chance of at least 95 %: the chance
+// that fewer than k of n fair coin tosses come up heads is at most 2.5 %.
+function medianInterval(n) {
+  let k = 1;
+  let below = 0; // P(fewer than k + 1 heads), summed as k grows
+  let term = Math.pow(0.5, n); // P(exactly j heads), j = 0 first
+  for (let j = 0; j < n; ++j) {
+    below += term;
+    if (below > 0.025) break;
+    k = j + 1;
+    term = (term * (n - j)) / (j + 1);
+  }
+  return Math.max(k, 1);
+}
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b);
   return v[Math.floor(v.length / 2)];
@@ -136,12 +151,20 @@ async function main() {
   });
   // Each ratio is taken within a round (the pages measured one after the
   // other), its median and its spread over the rounds: a difference smaller
-  // than the spread is the machine's, not the page's.
+  // than the spread is the machine's, not the page's. The spread is the
+  // interval that holds the median of the page's true ratio in 95 % of runs
+  // (the k-th lowest to the k-th highest round, k from the binomial
+  // distribution, which assumes nothing about how the rounds vary): it
+  // narrows as rounds are added, where the lowest and highest round (shown
+  // after it) do not. With up to 8 rounds the two are the same.
   const ratio = (a, b) => {
     const each = results[a].map((x, r) => x.cpu / results[b][r].cpu).sort((p, q) => p - q);
-    return `${median(each).toFixed(2)} (${each[0].toFixed(2)}-${each[each.length - 1].toFixed(2)})`;
+    const k = medianInterval(each.length);
+    const range = (i, j) => `${each[i].toFixed(2)}-${each[j].toFixed(2)}`;
+    return `${median(each).toFixed(2)} (${range(k - 1, each.length - k)}` +
+      (k > 1 ? `; rounds ${range(0, each.length - 1)})` : ')');
   };
-  console.log('browser CPU, median of the rounds\' ratios (lowest-highest):');
+  console.log(`browser CPU, median of the ${repetitions} rounds' ratios (95 % interval of the median${repetitions > 8 ? '; lowest-highest round' : ', lowest-highest'}):`);
   console.log(`  program at 4 x / at 1 x: ${ratio(0, 1)}`);
   console.log(`  program at 1 x / plain JS: ${ratio(1, 2)}; / plain JS listening for gamepads: ${ratio(1, 3)}`);
   console.log(`  program at 4 x / plain JS listening for gamepads: ${ratio(0, 3)}`);
