@@ -15,7 +15,11 @@
 // round at a time, and every ratio is taken within a round: its median and
 // its spread over the rounds are shown, so that a difference smaller than
 // the spread reads as the machine's noise.
-//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N]
+// With --together, each round measures the program's page at 4 x and the
+// plain page listening for controllers at once, each in its own browser,
+// over the same seconds: the machine's load then hits both alike, and only
+// their ratio is shown.
+//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N] [--together]
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -32,6 +36,7 @@ const option = (name, fallback) => {
 const seconds = option('--seconds', 10);
 const repetitions = option('--repetitions', 6);
 const settle = option('--settle', 10);
+const together = args.includes('--together');
 const driverPath = path.join(__dirname, '..', 'tests', 'e2e-web', 'browser-driver.js');
 const viewport = { width: 1280, height: 800 };
 // The program's canvas shown at its own size, in the middle: what the page
@@ -81,6 +86,15 @@ function medianInterval(n) {
   }
   return Math.max(k, 1);
 }
+// The median of the rounds' ratios, its 95 % interval and, where that is
+// narrower, the lowest and highest round.
+function spread(ratios) {
+  const each = [...ratios].sort((p, q) => p - q);
+  const k = medianInterval(each.length);
+  const range = (i, j) => `${each[i].toFixed(2)}-${each[j].toFixed(2)}`;
+  return `${median(each).toFixed(2)} (${range(k - 1, each.length - k)}` +
+    (k > 1 ? `; rounds ${range(0, each.length - 1)})` : ')');
+}
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b);
   return v[Math.floor(v.length / 2)];
@@ -125,6 +139,18 @@ async function main() {
     { name: 'plain JS, whole frame', folder: referenceFolder, page: 'reference.html' },
     { name: '  + listening for gamepads', folder: referenceFolder, page: 'reference.html?gamepads' },
   ];
+  if (together) {
+    const each = [];
+    for (let r = 0; r < repetitions; ++r) {
+      const [program, plain] = await Promise.all([variants[0], variants[3]].map((v) => measure(v.folder, v.page, v.setUp)));
+      each.push(program.cpu / plain.cpu);
+    }
+    fs.rmSync(referenceFolder, { recursive: true, force: true });
+    console.log(`${seconds} s a run from ${settle} s after the pages opened, ${repetitions} rounds, the two pages at once; ` +
+      `320 x 200 in a ${viewport.width} x ${viewport.height} viewport; headless Chromium without GPU`);
+    console.log(`browser CPU, program at 4 x / plain JS listening for gamepads, median ${spread(each)}`);
+    return;
+  }
   const results = variants.map(() => []);
   // Interleaved, so that a slower moment of the machine hits both.
   for (let r = 0; r < repetitions; ++r) {
@@ -157,13 +183,7 @@ async function main() {
   // distribution, which assumes nothing about how the rounds vary): it
   // narrows as rounds are added, where the lowest and highest round (shown
   // after it) do not. With up to 8 rounds the two are the same.
-  const ratio = (a, b) => {
-    const each = results[a].map((x, r) => x.cpu / results[b][r].cpu).sort((p, q) => p - q);
-    const k = medianInterval(each.length);
-    const range = (i, j) => `${each[i].toFixed(2)}-${each[j].toFixed(2)}`;
-    return `${median(each).toFixed(2)} (${range(k - 1, each.length - k)}` +
-      (k > 1 ? `; rounds ${range(0, each.length - 1)})` : ')');
-  };
+  const ratio = (a, b) => spread(results[a].map((x, r) => x.cpu / results[b][r].cpu));
   console.log(`browser CPU, median of the ${repetitions} rounds' ratios (95 % interval of the median${repetitions > 8 ? '; lowest-highest round' : ', lowest-highest'}):`);
   console.log(`  program at 4 x / at 1 x: ${ratio(0, 1)}`);
   console.log(`  program at 1 x / plain JS: ${ratio(1, 2)}; / plain JS listening for gamepads: ${ratio(1, 3)}`);
