@@ -15,10 +15,10 @@
 // round at a time, and every ratio is taken within a round: its median and
 // its spread over the rounds are shown, so that a difference smaller than
 // the spread reads as the machine's noise.
-// With --together, each round measures the program's page at 4 x and the
-// plain page listening for controllers at once, each in its own browser,
-// over the same seconds: the machine's load then hits both alike, and only
-// their ratio is shown.
+// With --together, each round measures the program's page at 4 x, then at
+// 1 x, each at once with the plain page listening for controllers, each page
+// in its own browser, over the same seconds: the machine's load then hits
+// both alike, and only their ratios are shown.
 //   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N] [--together]
 'use strict';
 const childProcess = require('child_process');
@@ -140,15 +140,20 @@ async function main() {
     { name: '  + listening for gamepads', folder: referenceFolder, page: 'reference.html?gamepads' },
   ];
   if (together) {
-    const each = [];
+    // The program at 4 x, then at 1 x, each beside the plain page.
+    const each = [[], []];
     for (let r = 0; r < repetitions; ++r) {
-      const [program, plain] = await Promise.all([variants[0], variants[3]].map((v) => measure(v.folder, v.page, v.setUp)));
-      each.push(program.cpu / plain.cpu);
+      for (const i of [0, 1]) {
+        const [program, plain] = await Promise.all([variants[i], variants[3]].map((v) => measure(v.folder, v.page, v.setUp)));
+        each[i].push(program.cpu / plain.cpu);
+      }
     }
     fs.rmSync(referenceFolder, { recursive: true, force: true });
-    console.log(`${seconds} s a run from ${settle} s after the pages opened, ${repetitions} rounds, the two pages at once; ` +
+    console.log(`${seconds} s a run from ${settle} s after the pages opened, ${repetitions} rounds, two pages at once; ` +
       `320 x 200 in a ${viewport.width} x ${viewport.height} viewport; headless Chromium without GPU`);
-    console.log(`browser CPU, program at 4 x / plain JS listening for gamepads, median ${spread(each)}`);
+    console.log('browser CPU, median of the rounds\' ratios (95 % interval of the median):');
+    console.log(`  program at 4 x / plain JS listening for gamepads: ${spread(each[0])}`);
+    console.log(`  program at 1 x / plain JS listening for gamepads: ${spread(each[1])}`);
     return;
   }
   const results = variants.map(() => []);
