@@ -15,7 +15,11 @@
 // round at a time, and every ratio is taken within a round: its median and
 // its spread over the rounds are shown, so that a difference smaller than
 // the spread reads as the machine's noise.
-//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N]
+// With --together, each round measures the program's page at 4 x, then at
+// 1 x, each at once with the plain page listening for controllers, each page
+// in its own browser, over the same seconds: the machine's load then hits
+// both alike, and only their ratios are shown.
+//   node bench/run_web_bench.js PAGE_FOLDER [--seconds N] [--repetitions N] [--settle N] [--together]
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -32,6 +36,7 @@ const option = (name, fallback) => {
 const seconds = option('--seconds', 10);
 const repetitions = option('--repetitions', 6);
 const settle = option('--settle', 10);
+const together = args.includes('--together');
 const driverPath = path.join(__dirname, '..', 'tests', 'e2e-web', 'browser-driver.js');
 const viewport = { width: 1280, height: 800 };
 // The program's canvas shown at its own size, in the middle: what the page
@@ -66,6 +71,30 @@ function session(folder, page) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The largest k (at least 1) for which the k-th lowest and the k-th highest
+// of n values hold their median with a chance of at least 95 %: the chance
+// that fewer than k of n fair coin tosses come up heads is at most 2.5 %.
+function medianInterval(n) {
+  let k = 1;
+  let below = 0; // P(fewer than k + 1 heads), summed as k grows
+  let term = Math.pow(0.5, n); // P(exactly j heads), j = 0 first
+  for (let j = 0; j < n; ++j) {
+    below += term;
+    if (below > 0.025) break;
+    k = j + 1;
+    term = (term * (n - j)) / (j + 1);
+  }
+  return Math.max(k, 1);
+}
+// The median of the rounds' ratios, its 95 % interval and, where that is
+// narrower, the lowest and highest round.
+function spread(ratios) {
+  const each = [...ratios].sort((p, q) => p - q);
+  const k = medianInterval(each.length);
+  const range = (i, j) => `${each[i].toFixed(2)}-${each[j].toFixed(2)}`;
+  return `${median(each).toFixed(2)} (${range(k - 1, each.length - k)}` +
+    (k > 1 ? `; rounds ${range(0, each.length - 1)})` : ')');
+}
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b);
   return v[Math.floor(v.length / 2)];
@@ -110,6 +139,23 @@ async function main() {
     { name: 'plain JS, whole frame', folder: referenceFolder, page: 'reference.html' },
     { name: '  + listening for gamepads', folder: referenceFolder, page: 'reference.html?gamepads' },
   ];
+  if (together) {
+    // The program at 4 x, then at 1 x, each beside the plain page.
+    const each = [[], []];
+    for (let r = 0; r < repetitions; ++r) {
+      for (const i of [0, 1]) {
+        const [program, plain] = await Promise.all([variants[i], variants[3]].map((v) => measure(v.folder, v.page, v.setUp)));
+        each[i].push(program.cpu / plain.cpu);
+      }
+    }
+    fs.rmSync(referenceFolder, { recursive: true, force: true });
+    console.log(`${seconds} s a run from ${settle} s after the pages opened, ${repetitions} rounds, two pages at once; ` +
+      `320 x 200 in a ${viewport.width} x ${viewport.height} viewport; headless Chromium without GPU`);
+    console.log('browser CPU, median of the rounds\' ratios (95 % interval of the median):');
+    console.log(`  program at 4 x / plain JS listening for gamepads: ${spread(each[0])}`);
+    console.log(`  program at 1 x / plain JS listening for gamepads: ${spread(each[1])}`);
+    return;
+  }
   const results = variants.map(() => []);
   // Interleaved, so that a slower moment of the machine hits both.
   for (let r = 0; r < repetitions; ++r) {
@@ -136,12 +182,14 @@ async function main() {
   });
   // Each ratio is taken within a round (the pages measured one after the
   // other), its median and its spread over the rounds: a difference smaller
-  // than the spread is the machine's, not the page's.
-  const ratio = (a, b) => {
-    const each = results[a].map((x, r) => x.cpu / results[b][r].cpu).sort((p, q) => p - q);
-    return `${median(each).toFixed(2)} (${each[0].toFixed(2)}-${each[each.length - 1].toFixed(2)})`;
-  };
-  console.log('browser CPU, median of the rounds\' ratios (lowest-highest):');
+  // than the spread is the machine's, not the page's. The spread is the
+  // interval that holds the median of the page's true ratio in 95 % of runs
+  // (the k-th lowest to the k-th highest round, k from the binomial
+  // distribution, which assumes nothing about how the rounds vary): it
+  // narrows as rounds are added, where the lowest and highest round (shown
+  // after it) do not. With up to 8 rounds the two are the same.
+  const ratio = (a, b) => spread(results[a].map((x, r) => x.cpu / results[b][r].cpu));
+  console.log(`browser CPU, median of the ${repetitions} rounds' ratios (95 % interval of the median${repetitions > 8 ? '; lowest-highest round' : ', lowest-highest'}):`);
   console.log(`  program at 4 x / at 1 x: ${ratio(0, 1)}`);
   console.log(`  program at 1 x / plain JS: ${ratio(1, 2)}; / plain JS listening for gamepads: ${ratio(1, 3)}`);
   console.log(`  program at 4 x / plain JS listening for gamepads: ${ratio(0, 3)}`);

@@ -11,6 +11,15 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sMALLOC=emmalloc)
 
+# --- Bulk memory -------------------------------------------------------------
+# Copies and fills of our own code become WebAssembly's memory.copy and
+# memory.fill (one instruction each, run by the browser's own memmove)
+# rather than calls into the C library's copy loop, which copies a word at
+# a time and hands copies of 512 bytes or more to JavaScript. Every browser
+# the page runs in, and node for the suites, has them.
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
+
 # --- Install layout ---------------------------------------------------------
 # One folder that a web host serves as it is: the page with its pictures
 # beside it, which is the folder the page fetches them from. The manual page

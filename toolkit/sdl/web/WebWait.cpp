@@ -14,7 +14,8 @@ namespace {
 // clang-format off
 // Module.titlescreenWake: the suspended wait's way back into the program
 // (null while none is), its time limit, and the animation frame asked for.
-// The callbacks are made once: a frame's wait allocates nothing.
+// The callbacks are made once, the suspending one too: a frame's wait makes
+// no function of ours (Asyncify's handleSleep still makes its own).
 EM_JS(int, ts_web_start, (), {
   if (typeof window === 'undefined') return 0;
   if (Module.titlescreenWake) return 1;
@@ -40,6 +41,16 @@ EM_JS(int, ts_web_start, (), {
     wake.frameCame = true;
     wake.end();
   };
+  // What a wait does as it suspends, for wake.ms (negative: no limit).
+  wake.ms = -1;
+  wake.sleep = function(wakeUp) {
+    if (wake.frameCame) {
+      wakeUp(0);
+      return;
+    }
+    wake.wakeUp = wakeUp;
+    if (wake.ms >= 0) wake.timer = setTimeout(wake.onTimeout, wake.ms);
+  };
   Module.titlescreenWake = wake;
   const later = function() { setTimeout(wake.fire, 0); };
   for (const type of ['keydown', 'keyup', 'mousedown', 'focus', 'blur', 'gamepadconnected',
@@ -64,17 +75,12 @@ EM_JS(int, ts_web_take_frame, (), {
 });
 
 // While the program is resumed the import runs again, and Asyncify gives it
-// the value passed to wakeUp: nothing before handleSleep may act.
+// the value passed to wakeUp: nothing before handleSleep may act (the time
+// limit is set again to the same value).
 EM_JS(void, ts_web_wait_input, (int ms), {
-  Asyncify.handleSleep(function(wakeUp) {
-    const wake = Module.titlescreenWake;
-    if (wake.frameCame) {
-      wakeUp(0);
-      return;
-    }
-    wake.wakeUp = wakeUp;
-    if (ms >= 0) wake.timer = setTimeout(wake.onTimeout, ms);
-  });
+  const wake = Module.titlescreenWake;
+  wake.ms = ms;
+  Asyncify.handleSleep(wake.sleep);
 });
 // clang-format on
 
