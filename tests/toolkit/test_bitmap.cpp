@@ -123,10 +123,12 @@ TEST(Bitmap, SetSizeSmallerKeepsTheTopLeftAndLeavesACopyAlone) {
     TBitmap b;
     MakeCoded(b, 10, 6);
     {
-      // A pixel written while a copy shared the pixels, the copy gone since.
+      // Pixels of two rows written while a copy shared the pixels (they go
+      // into a band of rows apart), the copy gone since.
       TBitmap copy;
       copy.Assign(&b);
       b.Canvas()->SetPixel(1, 1, clWhite);
+      b.Canvas()->SetPixel(0, 2, clWhite);
     }
     TBitmap alone;
     MakeCoded(alone, 10, 6);
@@ -138,7 +140,8 @@ TEST(Bitmap, SetSizeSmallerKeepsTheTopLeftAndLeavesACopyAlone) {
     ASSERT_EQ(b.Height(), size.Y);
     for (std::int32_t y = 0; y < size.Y; ++y) {
       for (std::int32_t x = 0; x < size.X; ++x) {
-        const TColor expected = x == 1 && y == 1 ? clWhite : Code(x, y);
+        const bool written = (x == 1 && y == 1) || (x == 0 && y == 2);
+        const TColor expected = written ? clWhite : Code(x, y);
         EXPECT_EQ(b.Canvas()->Pixel(x, y), expected)
             << size.X << "x" << size.Y << " " << x << "," << y;
         EXPECT_EQ(alone.Canvas()->Pixel(x, y), Code(x, y)) << x << "," << y;
