@@ -104,7 +104,7 @@ std::string TX11Session::CheckIdentity(const TWindow& window) {
                                "\", \"" + TITLESCREEN_APP_ID + "\"";
   const std::string seen = X_->Client({"xprop", "-id", window.Id, "WM_CLASS"});
   if (seen.find(expected) == std::string::npos) return "the window's class is " + seen;
-  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+  if (DesktopsManager()) {
     // The screenshots read the window itself (Screenshot): the compositor
     // shows it as it is only if it is opaque, of the screen's depth with no
     // alpha channel.
@@ -130,7 +130,7 @@ std::string TX11Session::DescribeWindows() {
 
 std::optional<TImage> TX11Session::Screenshot(const TWindow& w) {
   const TRect& r = w.Shown;
-  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+  if (DesktopsManager()) {
     // The desktops' window managers composite: the screen is their picture
     // of the windows, redrawn where the server reports that a window
     // changed. Under load mutter 43 now and then leaves a patch of an older
@@ -191,7 +191,7 @@ void TX11Session::Key(const TWindow& window, const std::string& key) {
   // before that is then taken back, with the key typed meanwhile on its
   // way elsewhere. Once the window manager names the window the active one
   // (the focus asked again meanwhile), it keeps the focus.
-  if (WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin) {
+  if (DesktopsManager()) {
     const unsigned long id = std::stoul(window.Id, nullptr, 16);
     const bool active = WaitFor(kPatience, [&] {
       if (ActiveWindow() == id) return true;

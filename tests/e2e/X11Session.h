@@ -50,9 +50,7 @@ class TX11Session : public TSession {
   void RequestClose(const TWindow& window) override;
   // Under mutter and KWin: a double click on the title bar, and the
   // actions the window manager allows.
-  bool CanTryMaximise() const override {
-    return WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin;
-  }
+  bool CanTryMaximise() const override { return DesktopsManager(); }
   std::string TryMaximise(const TWindow& window) override;
   bool LoseDisplay() override {
     X_->Stop();
@@ -67,6 +65,11 @@ class TX11Session : public TSession {
  private:
   // The outer frame's top-left corner and the title bar's height.
   std::optional<std::array<int, 3>> TitleBar(const TWindow& window);
+  // Whether the window manager is a desktop's own (mutter, KWin), not
+  // openbox or none.
+  bool DesktopsManager() const {
+    return WindowManager_ == TWindowManager::Mutter || WindowManager_ == TWindowManager::KWin;
+  }
   // The window that the window manager names the active one; 0 for none.
   unsigned long ActiveWindow() const;
 
